@@ -1,0 +1,2 @@
+// Shuriken Chef: the thin executable. Everything happens in platform::RunApplication.
+int main() { return 0; }
