@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace platform {
 
 class TypeInfo;
 class Object;
+template <class T>
+class TypeBuilder;
 
 namespace detail {
 // Shared between an object and the Refs to it. Outlives the object while Refs exist.
@@ -29,6 +32,11 @@ public:
 
 class Object {
 public:
+    using ThisType = Object;
+    using BaseType = void;
+    static constexpr std::string_view kReflectName = "Object";
+    static void Reflect(TypeBuilder<Object>&) {}
+
     Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -153,6 +161,13 @@ private:
 
     detail::Anchor* m_anchor = nullptr;
     T* m_ptr = nullptr;
+};
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
 };
 
 // True when `p` is null or its object is gone. Works for raw pointers and Refs.

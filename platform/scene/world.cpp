@@ -1,0 +1,443 @@
+#include "platform/scene/world.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/log/log.h"
+#include "platform/reflect/field_codec.h"
+
+namespace platform {
+namespace {
+World* g_current = nullptr;
+std::uint64_t g_nextSerial = 1;
+}  // namespace
+
+bool World::UpdateOrder(const GameComponent* a, const GameComponent* b) {
+    if (a->m_order != b->m_order) return a->m_order < b->m_order;
+    return a->m_serial < b->m_serial;
+}
+
+World::World() : m_keepAlive(std::make_unique<Scene>("KeepAlive")) {
+    m_keepAlive->m_loaded = true;
+    m_keepAlive->m_keepAlive = true;
+    m_previous = g_current;
+    g_current = this;
+    m_updates.reserve(1024);
+    m_toInsert.reserve(256);
+    m_scratch.reserve(1024);
+    m_startQueue.reserve(256);
+    m_startBatch.reserve(256);
+    m_destroyQueue.reserve(64);
+    m_destroyBatch.reserve(64);
+}
+
+World::~World() {
+    // Tear down without hooks: the run is over.
+    m_updates.clear();
+    m_startQueue.clear();
+    m_destroyQueue.clear();
+    m_scenes.clear();
+    m_keepAlive.reset();
+    if (g_current == this) g_current = m_previous;
+}
+
+World* World::Current() { return g_current; }
+
+World& World::Get() {
+    if (!g_current) throw std::logic_error("no world exists");
+    return *g_current;
+}
+
+void World::AddSystem(WorldSystem* system, int priority) {
+    RemoveSystem(system);
+    auto it = std::upper_bound(m_systems.begin(), m_systems.end(), priority,
+                               [](int p, const SystemEntry& e) { return p < e.priority; });
+    m_systems.insert(it, SystemEntry{system, priority});
+}
+
+void World::RemoveSystem(WorldSystem* system) {
+    std::erase_if(m_systems, [&](const SystemEntry& e) { return e.system == system; });
+}
+
+// ---- scenes ----
+Scene& World::CreateScene(std::string name, std::string path, int buildIndex) {
+    auto s = std::make_unique<Scene>(std::move(name), std::move(path), buildIndex);
+    return AddLoadedScene(std::move(s));
+}
+
+Scene& World::AddLoadedScene(std::unique_ptr<Scene> scene) {
+    Scene& s = *scene;
+    s.m_loaded = true;
+    m_scenes.push_back(std::move(scene));
+    if (!m_active) m_active = &s;
+    std::vector<GameComponent*> comps;
+    for (const auto& r : s.m_roots) {
+        r->m_scene = &s;
+        MoveToScene(*r, &s);
+        CollectComponents(*r, comps, true);
+    }
+    AwakenComponents(comps);
+    return s;
+}
+
+void World::UnloadScene(Scene& scene) {
+    auto it = std::find_if(m_scenes.begin(), m_scenes.end(), [&](const auto& p) { return p.get() == &scene; });
+    if (it == m_scenes.end()) return;
+    // Roots are destroyed one by one; hooks may add objects to the scene meanwhile.
+    while (!scene.m_roots.empty()) DestroyObjectNow(*scene.m_roots.back());
+    scene.m_loaded = false;
+    std::unique_ptr<Scene> owned = std::move(*it);
+    m_scenes.erase(std::find(m_scenes.begin(), m_scenes.end(), nullptr));
+    if (m_active == &scene) m_active = m_scenes.empty() ? nullptr : m_scenes.front().get();
+}
+
+Scene* World::FindScene(std::string_view name) const {
+    for (const auto& s : m_scenes)
+        if (s->name() == name) return s.get();
+    return nullptr;
+}
+
+bool World::SetActiveScene(Scene& scene) {
+    if (!scene.isLoaded() || scene.isKeepAlive()) return false;
+    m_active = &scene;
+    return true;
+}
+
+Scene& World::EnsureScene() {
+    if (!m_active) CreateScene("Untitled");
+    return *m_active;
+}
+
+// ---- objects ----
+SceneObject& World::CreateObject(std::string name, Transform* parent) {
+    auto o = std::make_unique<SceneObject>(std::move(name));
+    SceneObject& ref = *o;
+    if (parent) {
+        SceneObject& p = parent->sceneObject();
+        ref.m_parent = &p;
+        ref.m_scene = p.m_scene;
+        p.m_children.push_back(std::move(o));
+    } else {
+        Scene& s = EnsureScene();
+        ref.m_scene = &s;
+        s.m_roots.push_back(std::move(o));
+    }
+    return ref;
+}
+
+void World::KeepAlive(SceneObject& object) {
+    SceneObject& root = object.transform().root().sceneObject();
+    if (root.m_scene == m_keepAlive.get()) return;
+    Scene* from = root.m_scene;
+    if (!from) return;
+    auto it = std::find_if(from->m_roots.begin(), from->m_roots.end(), [&](const auto& p) { return p.get() == &root; });
+    if (it == from->m_roots.end()) return;
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    from->m_roots.erase(it);
+    m_keepAlive->m_roots.push_back(std::move(owned));
+    MoveToScene(root, m_keepAlive.get());
+}
+
+void World::MoveToScene(SceneObject& object, Scene* scene) {
+    object.m_scene = scene;
+    for (const auto& ch : object.m_children) MoveToScene(*ch, scene);
+}
+
+void World::ForEachIn(const SceneObject& o, const std::function<void(GameComponent&)>& fn, bool includeInactive) const {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    for (const auto& c : o.m_components)
+        if (!c->IsDestroyRequested()) fn(*c);
+    for (const auto& ch : o.m_children) ForEachIn(*ch, fn, includeInactive);
+}
+
+void World::ForEachComponent(const std::function<void(GameComponent&)>& fn, bool includeInactive) const {
+    for (const auto& s : m_scenes)
+        for (const auto& r : s->m_roots) ForEachIn(*r, fn, includeInactive);
+    for (const auto& r : m_keepAlive->m_roots) ForEachIn(*r, fn, includeInactive);
+}
+
+SceneObject* World::FindRootObject(std::string_view name) const {
+    for (const auto& s : m_scenes)
+        if (SceneObject* o = s->FindRoot(name)) return o;
+    return m_keepAlive->FindRoot(name);
+}
+
+// ---- lifecycle ----
+void World::CallHook(GameComponent& c, void (GameComponent::*hook)()) {
+    try {
+        (c.*hook)();
+    } catch (const std::exception& e) {
+        LogErr(std::string("scene: ") + e.what(), &c);
+    }
+}
+
+void World::CollectComponents(SceneObject& o, std::vector<GameComponent*>& out, bool activeOnly) const {
+    if (activeOnly && !o.m_activeSelf) return;
+    for (const auto& c : o.m_components) out.push_back(c.get());
+    for (const auto& ch : o.m_children) CollectComponents(*ch, out, activeOnly);
+}
+
+void World::AwakenComponents(std::vector<GameComponent*>& comps) {
+    // Execution order first, then hierarchy order (stable).
+    std::stable_sort(comps.begin(), comps.end(),
+                     [](const GameComponent* a, const GameComponent* b) { return a->m_order < b->m_order; });
+    std::vector<Ref<GameComponent>> refs(comps.begin(), comps.end());
+    for (auto& r : refs) {
+        GameComponent* c = r.get();
+        if (!c || c->IsDestroyRequested()) continue;
+        if (!c->m_object->activeInHierarchy() || c->m_object->isTemplate()) continue;
+        if (!c->m_created) {
+            c->m_created = true;
+            CallHook(*c, &GameComponent::onCreated);
+        }
+        if (r.get() && c->m_enabled && !c->m_live && c->m_object->activeInHierarchy() && !c->IsDestroyRequested())
+            Enable(*c);
+    }
+}
+
+void World::Enable(GameComponent& c) {
+    c.m_live = true;
+    CallHook(c, &GameComponent::onEnabled);
+    if (!c.m_live) return;  // disabled itself meanwhile
+    if (!c.m_started) {
+        if (!c.m_startQueued) {
+            c.m_startQueued = true;
+            m_startQueue.push_back(&c);
+        }
+    } else if (c.m_updateIndex < 0 && std::find(m_toInsert.begin(), m_toInsert.end(), &c) == m_toInsert.end()) {
+        m_toInsert.push_back(&c);
+    }
+}
+
+void World::Disable(GameComponent& c) {
+    if (!c.m_live) return;
+    c.m_live = false;
+    if (c.m_updateIndex >= 0) {
+        m_updates[c.m_updateIndex] = nullptr;
+        c.m_updateIndex = -1;
+        m_updatesDirty = true;
+    }
+    if (auto it = std::find(m_toInsert.begin(), m_toInsert.end(), &c); it != m_toInsert.end()) m_toInsert.erase(it);
+    CallHook(c, &GameComponent::onDisabled);
+}
+
+void World::OnComponentAttached(GameComponent& c) {
+    c.m_serial = g_nextSerial++;
+    c.m_order = c.GetType().ExecutionOrder();
+    SceneObject& o = *c.m_object;
+    if (o.isTemplate() || !o.m_scene->isLoaded() || !o.activeInHierarchy()) return;
+    std::vector<GameComponent*> one{&c};
+    AwakenComponents(one);
+}
+
+void World::OnActiveChanged(SceneObject& root, bool nowActive) {
+    if (root.isTemplate() || !root.m_scene || !root.m_scene->isLoaded()) return;
+    std::vector<GameComponent*> comps;
+    CollectComponents(root, comps, true);
+    if (nowActive) {
+        AwakenComponents(comps);
+        return;
+    }
+    // Deactivation: frame tasks end, then onDisabled in execution order.
+    std::vector<GameComponent*> all;
+    CollectComponents(root, all, false);
+    for (GameComponent* c : all) m_tasks.StopAllOf(c);
+    std::stable_sort(comps.begin(), comps.end(),
+                     [](const GameComponent* a, const GameComponent* b) { return a->m_order < b->m_order; });
+    for (GameComponent* c : comps) Disable(*c);
+}
+
+void World::OnEnabledChanged(GameComponent& c) {
+    SceneObject& o = *c.m_object;
+    if (o.isTemplate() || !o.m_scene || !o.m_scene->isLoaded() || !o.activeInHierarchy()) return;
+    if (c.m_enabled) {
+        std::vector<GameComponent*> one{&c};
+        AwakenComponents(one);
+    } else {
+        Disable(c);
+    }
+}
+
+// ---- destroy ----
+void World::Destroy(Object* target) {
+    if (!target || target->IsDestroyRequested()) return;
+    if (dynamic_cast<Transform*>(target)) {
+        LogErr("scene: a Transform cannot be destroyed on its own; destroy its object instead", target);
+        return;
+    }
+    auto mark = [](SceneObject& o, auto& self) -> void {
+        o.MarkDestroyRequested();
+        for (const auto& c : o.m_components) c->MarkDestroyRequested();
+        for (const auto& ch : o.m_children) self(*ch, self);
+    };
+    if (auto* o = dynamic_cast<SceneObject*>(target)) mark(*o, mark);
+    else target->MarkDestroyRequested();
+    m_destroyQueue.emplace_back(target);
+}
+
+void World::DestroyImmediate(Object* target) {
+    if (!target) return;
+    if (dynamic_cast<Transform*>(target)) {
+        LogErr("scene: a Transform cannot be destroyed on its own; destroy its object instead", target);
+        return;
+    }
+    DestroyNow(target);
+}
+
+void World::DestroyNow(Object* target) {
+    if (auto* o = dynamic_cast<SceneObject*>(target)) DestroyObjectNow(*o);
+    else if (auto* c = dynamic_cast<GameComponent*>(target)) DestroyComponentNow(*c);
+}
+
+void World::DestroyObjectNow(SceneObject& o) {
+    std::vector<GameComponent*> all;
+    CollectComponents(o, all, false);
+    for (GameComponent* c : all) {
+        c->MarkDestroyRequested();
+        m_tasks.StopAllOf(c);
+    }
+    o.MarkDestroyRequested();
+    for (GameComponent* c : all) Disable(*c);
+    for (GameComponent* c : all) {
+        if (c->m_startQueued) std::erase(m_startQueue, c);
+        if (c->m_created) CallHook(*c, &GameComponent::onDestroyed);
+        for (const auto& s : m_systems) s.system->OnComponentDestroyed(*c);
+    }
+    // Detach from the owner list; the unique_ptr's reset deletes the subtree.
+    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
+    if (o.m_parent) list = &o.m_parent->m_children;
+    else if (o.m_scene) list = &o.m_scene->m_roots;
+    if (!list) return;
+    auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &o; });
+    if (it == list->end()) return;
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    list->erase(it);
+    owned.reset();
+}
+
+void World::DestroyComponentNow(GameComponent& c) {
+    c.MarkDestroyRequested();
+    m_tasks.StopAllOf(&c);
+    Disable(c);
+    if (c.m_startQueued) std::erase(m_startQueue, &c);
+    if (c.m_created) CallHook(c, &GameComponent::onDestroyed);
+    for (const auto& s : m_systems) s.system->OnComponentDestroyed(c);
+    auto& comps = c.m_object->m_components;
+    auto it = std::find_if(comps.begin(), comps.end(), [&](const auto& p) { return p.get() == &c; });
+    if (it != comps.end()) {
+        std::unique_ptr<GameComponent> owned = std::move(*it);
+        comps.erase(it);
+    }
+}
+
+void World::ProcessDestroys() {
+    // Hooks may request more destroys; they are handled in this same pass.
+    while (!m_destroyQueue.empty()) {
+        m_destroyBatch.clear();
+        std::swap(m_destroyBatch, m_destroyQueue);
+        for (auto& r : m_destroyBatch)
+            if (Object* o = r.get()) DestroyNow(o);
+    }
+    m_destroyBatch.clear();
+}
+
+// ---- frame ----
+void World::RunStartPhase() {
+    while (!m_startQueue.empty()) {
+        m_startBatch.clear();
+        std::swap(m_startBatch, m_startQueue);
+        std::stable_sort(m_startBatch.begin(), m_startBatch.end(), UpdateOrder);
+        for (GameComponent* c : m_startBatch) c->m_startQueued = false;
+        for (std::size_t i = 0; i < m_startBatch.size(); ++i) {
+            GameComponent* c = m_startBatch[i];
+            if (!c || !c->m_live || c->m_started || c->IsDestroyRequested()) continue;
+            c->m_started = true;
+            CallHook(*c, &GameComponent::onStarted);
+            if (c->m_live && c->m_updateIndex < 0) m_toInsert.push_back(c);
+        }
+    }
+    m_startBatch.clear();
+    MergeUpdateList();
+}
+
+void World::MergeUpdateList() {
+    if (!m_updatesDirty && m_toInsert.empty()) return;
+    std::sort(m_toInsert.begin(), m_toInsert.end(), UpdateOrder);
+    m_scratch.clear();
+    std::size_t i = 0, j = 0;
+    while (i < m_updates.size() || j < m_toInsert.size()) {
+        GameComponent* a = i < m_updates.size() ? m_updates[i] : nullptr;
+        if (i < m_updates.size() && !a) {
+            ++i;
+            continue;
+        }
+        if (j < m_toInsert.size() && (!a || UpdateOrder(m_toInsert[j], a))) {
+            m_scratch.push_back(m_toInsert[j++]);
+        } else {
+            m_scratch.push_back(a);
+            ++i;
+        }
+    }
+    std::swap(m_updates, m_scratch);
+    m_toInsert.clear();
+    for (std::size_t k = 0; k < m_updates.size(); ++k) m_updates[k]->m_updateIndex = static_cast<int>(k);
+    m_updatesDirty = false;
+}
+
+void World::RunFrame(double realDelta) {
+    m_inFrame = true;
+    m_clock.BeginFrame(realDelta);
+    m_tasks.SetClock(m_clock.frameCount(), m_clock.time(), m_clock.unscaledTime());
+
+    for (const auto& s : m_systems) s.system->OnPollInput();
+    for (const auto& s : m_systems) s.system->OnAdvanceLoads();
+    RunStartPhase();
+
+    while (m_clock.TakeFixedStep()) {
+        const float dt = m_clock.fixedDeltaTime();
+        for (std::size_t i = 0; i < m_updates.size(); ++i)
+            if (GameComponent* c = m_updates[i]) CallHook(*c, &GameComponent::onPhysicsStep);
+        for (const auto& s : m_systems) s.system->OnFixedStep(dt);
+    }
+
+    for (std::size_t i = 0; i < m_updates.size(); ++i)
+        if (GameComponent* c = m_updates[i]) CallHook(*c, &GameComponent::onFrame);
+    m_tasks.ResumeFramePhase(m_clock.frameCount(), m_clock.time(), m_clock.unscaledTime());
+    for (const auto& s : m_systems) s.system->OnAfterTasks(m_clock.deltaTime(), m_clock.unscaledDeltaTime());
+    for (std::size_t i = 0; i < m_updates.size(); ++i)
+        if (GameComponent* c = m_updates[i]) CallHook(*c, &GameComponent::onLateFrame);
+
+    for (const auto& s : m_systems) s.system->OnRender();
+    m_tasks.ResumeEndOfFramePhase(m_clock.frameCount());
+    ProcessDestroys();
+    for (const auto& s : m_systems) s.system->OnSceneActivations();
+    if (m_updatesDirty) MergeUpdateList();
+    m_inFrame = false;
+}
+
+void World::BroadcastAppPaused(bool paused) {
+    std::vector<Ref<GameComponent>> live;
+    ForEachComponent([&](GameComponent& c) {
+        if (c.m_live) live.emplace_back(&c);
+    }, false);
+    for (auto& r : live)
+        if (GameComponent* c = r.get()) {
+            try {
+                c->onAppPaused(paused);
+            } catch (const std::exception& e) {
+                LogErr(std::string("scene: ") + e.what(), c);
+            }
+        }
+}
+
+void World::BroadcastAppQuitting() {
+    std::vector<Ref<GameComponent>> live;
+    ForEachComponent([&](GameComponent& c) {
+        if (c.m_live) live.emplace_back(&c);
+    }, false);
+    for (auto& r : live)
+        if (GameComponent* c = r.get()) CallHook(*c, &GameComponent::onAppQuitting);
+}
+
+}  // namespace platform

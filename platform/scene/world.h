@@ -1,0 +1,170 @@
+#pragma once
+// World: owns the loaded scenes, the keep-alive scene, the frame clock, the task scheduler
+// and the engine systems (physics, input, tweens, rendering, audio, scene loading), and
+// runs one frame in this order:
+//   poll input -> advance scene loads -> onStarted of new components
+//   -> fixed steps (onPhysicsStep, physics step and contacts), per accumulated fixed step
+//   -> onFrame -> frame tasks -> tweens -> onLateFrame
+//   -> render -> end-of-frame tasks -> deferred destroys -> scene activations
+// One world is current at a time (the newest); tests make their own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/scene/scene.h"
+#include "platform/tasks/frame_task.h"
+#include "platform/time/frame_clock.h"
+
+namespace platform {
+
+// An engine system driven by the frame loop. Override the phases it takes part in.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void OnPollInput() {}
+    virtual void OnAdvanceLoads() {}
+    // One fixed step of `dt` seconds, after the onPhysicsStep hooks.
+    virtual void OnFixedStep(float dt) {}
+    // After frame tasks, before onLateFrame (tweens).
+    virtual void OnAfterTasks(float scaledDt, float unscaledDt) {}
+    virtual void OnRender() {}
+    // After deferred destroys (scene activations of finished loads).
+    virtual void OnSceneActivations() {}
+    // Before a component's object leaves the world for good (destroy or unload).
+    virtual void OnComponentDestroyed(GameComponent&) {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The current world (the newest alive), or null.
+    static World* Current();
+    // The current world; throws std::logic_error when there is none.
+    static World& Get();
+
+    [[nodiscard]] FrameClock& clock() { return m_clock; }
+    [[nodiscard]] TaskScheduler& tasks() { return m_tasks; }
+
+    // Systems take part in the frame phases in ascending priority. The world does not own them.
+    void AddSystem(WorldSystem* system, int priority = 0);
+    void RemoveSystem(WorldSystem* system);
+    // The first system of class T, or null.
+    template <class T>
+    T* FindSystem() const {
+        for (const auto& s : m_systems)
+            if (auto* p = dynamic_cast<T*>(s.system)) return p;
+        return nullptr;
+    }
+
+    // ---- scenes ----
+    // Adds an empty loaded scene; it becomes active when no scene is.
+    Scene& CreateScene(std::string name, std::string path = {}, int buildIndex = -1);
+    // Activates a scene built detached (content loading): it joins the loaded list and its
+    // active components get onCreated/onEnabled in execution order.
+    Scene& AddLoadedScene(std::unique_ptr<Scene> scene);
+    // Destroys every object of the scene at once (hooks run) and removes it from the list.
+    void UnloadScene(Scene& scene);
+    [[nodiscard]] int sceneCount() const { return static_cast<int>(m_scenes.size()); }
+    [[nodiscard]] Scene& GetSceneAt(int index) const { return *m_scenes.at(index); }
+    [[nodiscard]] Scene* FindScene(std::string_view name) const;
+    [[nodiscard]] Scene* activeScene() const { return m_active; }
+    // Answers false when the scene is not loaded.
+    bool SetActiveScene(Scene& scene);
+    [[nodiscard]] Scene& keepAliveScene() { return *m_keepAlive; }
+
+    // ---- objects ----
+    // A new active object at the root of the active scene, or under `parent`.
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Moves a root object (or the root of the given object) to the keep-alive scene.
+    void KeepAlive(SceneObject& object);
+    // Deep copy of `original` (a template or a live object): stored fields copied, references
+    // inside the copy point into the copy. Placed under `parent` (local pose as in the
+    // original) or at the root of the active scene.
+    SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
+    SceneObject& Instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation,
+                             Transform* parent = nullptr);
+    // Deep copy that is not in any scene yet (no hooks run).
+    static std::unique_ptr<SceneObject> CloneDetached(const SceneObject& original);
+    // Puts a detached tree under `parent` or at the root of the active scene and runs its hooks.
+    SceneObject& AdoptDetached(std::unique_ptr<SceneObject> object, Transform* parent = nullptr);
+    // Builds detached trees (content loading, copies).
+    static void AttachDetachedChild(SceneObject& parent, std::unique_ptr<SceneObject> child);
+    // Destroy at the end of the frame (an object with its subtree, or one component).
+    void Destroy(Object* target);
+    // Destroy now (tools and tests; not from inside hooks of the object itself).
+    void DestroyImmediate(Object* target);
+
+    // Every component of every loaded scene and the keep-alive scene, hierarchy order.
+    void ForEachComponent(const std::function<void(GameComponent&)>& fn, bool includeInactive = true) const;
+    template <class T>
+    std::vector<T*> FindComponents(bool includeInactive = false) const {
+        std::vector<T*> out;
+        ForEachComponent(
+            [&](GameComponent& c) {
+                if (auto* p = dynamic_cast<T*>(&c)) out.push_back(p);
+            },
+            includeInactive);
+        return out;
+    }
+    // First root object of that name in the loaded scenes or the keep-alive scene.
+    [[nodiscard]] SceneObject* FindRootObject(std::string_view name) const;
+
+    // ---- frame ----
+    // Runs one frame of `realDelta` seconds.
+    void RunFrame(double realDelta);
+    [[nodiscard]] bool inFrame() const { return m_inFrame; }
+    void BroadcastAppPaused(bool paused);
+    void BroadcastAppQuitting();
+
+    // Internal: lifecycle transitions, called by SceneObject and GameComponent.
+    void AwakenComponents(std::vector<GameComponent*>& components);
+    void OnComponentAttached(GameComponent& c);
+    void OnActiveChanged(SceneObject& root, bool nowActive);
+    void OnEnabledChanged(GameComponent& c);
+    void MoveToScene(SceneObject& object, Scene* scene);
+
+private:
+    struct SystemEntry {
+        WorldSystem* system;
+        int priority;
+    };
+    static bool UpdateOrder(const GameComponent* a, const GameComponent* b);
+    void CallHook(GameComponent& c, void (GameComponent::*hook)());
+    void Enable(GameComponent& c);
+    void Disable(GameComponent& c);
+    void RunStartPhase();
+    void MergeUpdateList();
+    void ProcessDestroys();
+    void DestroyNow(Object* target);
+    void DestroyObjectNow(SceneObject& o);
+    void DestroyComponentNow(GameComponent& c);
+    void CollectComponents(SceneObject& o, std::vector<GameComponent*>& out, bool activeOnly) const;
+    void ForEachIn(const SceneObject& o, const std::function<void(GameComponent&)>& fn, bool includeInactive) const;
+    Scene& EnsureScene();
+
+    FrameClock m_clock;
+    TaskScheduler m_tasks;
+    std::vector<SystemEntry> m_systems;
+    std::vector<std::unique_ptr<Scene>> m_scenes;
+    std::unique_ptr<Scene> m_keepAlive;
+    Scene* m_active = nullptr;
+
+    std::vector<GameComponent*> m_updates;   // live and started, sorted by (order, serial)
+    std::vector<GameComponent*> m_toInsert;  // started, waiting to join m_updates
+    std::vector<GameComponent*> m_scratch;
+    std::vector<GameComponent*> m_startQueue, m_startBatch;
+    std::vector<Ref<Object>> m_destroyQueue, m_destroyBatch;
+    bool m_updatesDirty = false;
+    bool m_inFrame = false;
+    World* m_previous = nullptr;
+};
+
+}  // namespace platform
