@@ -1,0 +1,86 @@
+#include "platform/audio/audio_source.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/audio/audio_system.h"
+#include "platform/audio/headless_audio_device.h"
+#include "platform/log/log.h"
+#include "platform/scene/world.h"
+
+namespace {
+
+using platform::AudioClip;
+using platform::AudioSource;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+AudioClip OneSecond() {
+    std::vector<float> s(48000 * 2, 0.1f);
+    return AudioClip::FromSamples("one_second", s, 48000);
+}
+
+class AudioSourceTest : public ::testing::Test {
+protected:
+    platform::World world;
+    platform::AudioSystem audio{world, std::make_unique<platform::HeadlessAudioDevice>()};
+    AudioSource& source = world.CreateObject("speaker").AddComponent<AudioSource>();
+};
+
+// The frame loop drives the source's voice: it plays for exactly the clip's length / pitch.
+TEST_F(AudioSourceTest, PlaysForClipLengthInFrameTime) {
+    source.SetClip(OneSecond());
+    source.SetPitch(2.0f);
+    source.Play();
+    EXPECT_TRUE(source.isPlaying());
+    for (int f = 0; f < 29; ++f) world.RunFrame(kFrame);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_NEAR(source.time(), 29 * kFrame * 2.0, 1e-4);
+    world.RunFrame(kFrame);
+    EXPECT_FALSE(source.isPlaying());
+}
+
+TEST_F(AudioSourceTest, SettingsBeforeFirstUseReachTheVoice) {
+    AudioSource& other = world.CreateObject("other").AddComponent<AudioSource>();
+    other.SetLoop(true);
+    other.SetPitch(-1.0f);  // clamped by the voice
+    other.SetClip(OneSecond());
+    EXPECT_EQ(other.pitch(), 0.0f);
+    other.SetPitch(0.5f);
+    other.Play();
+    for (int f = 0; f < 150; ++f) world.RunFrame(kFrame);  // 2.5 s → 1.25 s → loops to 0.25
+    EXPECT_TRUE(other.isPlaying());
+    EXPECT_NEAR(other.time(), 0.25, 1e-4);
+    other.SetTime(0.9);
+    EXPECT_DOUBLE_EQ(other.time(), 0.9);
+}
+
+TEST_F(AudioSourceTest, DisablingStopsAndDestroyingFreesTheVoice) {
+    source.SetClip(OneSecond());
+    source.Play();
+    const int inUse = audio.device().Mixer().VoicesInUse();
+    EXPECT_EQ(inUse, 1);
+    source.SetEnabled(false);
+    EXPECT_FALSE(source.isPlaying());
+    source.SetEnabled(true);
+    source.Play();
+    world.Destroy(&source.sceneObject());
+    world.RunFrame(kFrame);
+    EXPECT_EQ(audio.device().Mixer().VoicesInUse(), 0);
+}
+
+TEST(AudioSourceNoSystem, StaysSilentWithoutAudioSystem) {
+    platform::World world;
+    AudioSource& source = world.CreateObject("speaker").AddComponent<AudioSource>();
+    source.SetClip(OneSecond());
+    source.Play();
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_EQ(source.time(), 0.0);
+    // An audio system added later is picked up on the next use.
+    platform::AudioSystem audio(world, std::make_unique<platform::HeadlessAudioDevice>());
+    source.Play();
+    EXPECT_TRUE(source.isPlaying());
+}
+
+}  // namespace
