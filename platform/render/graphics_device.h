@@ -1,0 +1,105 @@
+#pragma once
+// GraphicsDevice: what the renderer needs from a graphics API. Two backends: OpenGL
+// (gl_device.h, needs a Window) and null (no graphics call at all, for headless runs; it
+// counts what it was asked to draw).
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/math/color.h"
+
+namespace platform {
+
+class Mesh;
+class Material;
+class MaterialPropertyBlock;
+class Texture2D;
+
+// One directional light and an ambient term.
+struct Lighting {
+    glm::vec3 directionToLight{-0.4f, 0.8f, -0.45f};  // normalised on use
+    Color lightColor{1.f, 0.97f, 0.92f, 1.f};
+    Color ambient{0.38f, 0.4f, 0.46f, 1.f};
+};
+
+// Per-frame values every draw of a frame shares.
+struct FrameConstants {
+    glm::mat4 view{1.f};
+    glm::mat4 projection{1.f};
+    glm::mat4 viewProjection{1.f};
+    glm::vec3 cameraPosition{0.f};
+    glm::vec3 cameraRight{1.f, 0.f, 0.f};
+    glm::vec3 cameraUp{0.f, 1.f, 0.f};
+    Lighting lighting;
+    Color clearColor;
+    float time = 0.f;  // seconds, for animated shaders
+};
+
+// A camera-facing particle quad.
+struct Particle {
+    glm::vec3 position{0.f};  // world
+    float size = 1.f;         // edge length, world units
+    Color color = Color::White();
+    float rotation = 0.f;     // radians, around the view axis
+};
+
+// A screen-space quad in pixels, origin bottom-left. A null texture draws the colour.
+struct UiQuad {
+    glm::vec2 min{0.f};
+    glm::vec2 max{0.f};
+    glm::vec2 uvMin{0.f};
+    glm::vec2 uvMax{1.f};
+    Color color = Color::White();
+    const Texture2D* texture = nullptr;  // valid until the frame is rendered
+    float cornerRadius = 0.f;            // pixels
+};
+
+struct DeviceStats {
+    std::uint64_t frames = 0;
+    std::uint64_t meshDraws = 0;
+    std::uint64_t particleBatches = 0;
+    std::uint64_t particles = 0;
+    std::uint64_t uiBatches = 0;
+    std::uint64_t uiQuads = 0;
+};
+
+class GraphicsDevice {
+public:
+    virtual ~GraphicsDevice() = default;
+
+    // True when nothing is drawn (null backend).
+    [[nodiscard]] virtual bool IsHeadless() const = 0;
+    // Human-readable backend, e.g. "OpenGL 4.5 (Core Profile) Mesa" or "null".
+    [[nodiscard]] virtual std::string Description() const = 0;
+    // Size of the surface drawn to, in pixels.
+    [[nodiscard]] virtual glm::ivec2 FramebufferSize() const = 0;
+
+    // Starts a frame: sets the viewport to the whole surface and clears colour and depth.
+    virtual void BeginFrame(const FrameConstants& frame) = 0;
+    // Draws sub-mesh `subMesh` with `material`; `block` (may be null) overrides its values.
+    virtual void DrawMesh(const Mesh& mesh, int subMesh, const Material& material,
+                          const MaterialPropertyBlock* block, const glm::mat4& model) = 0;
+    virtual void DrawParticles(std::span<const Particle> particles, const Material& material) = 0;
+    // Draws quads in order over everything drawn before (no depth test).
+    virtual void DrawUi(std::span<const UiQuad> quads) = 0;
+    // Reads the surface drawn so far (call before presenting) as RGBA8, rows bottom first.
+    // False (and `rgba` empty) when nothing can be read.
+    virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) = 0;
+
+    [[nodiscard]] const DeviceStats& stats() const { return m_stats; }
+
+protected:
+    DeviceStats m_stats;
+};
+
+// A device that draws nothing and calls no graphics function; `size` is what it reports
+// as its surface.
+[[nodiscard]] std::unique_ptr<GraphicsDevice> CreateNullDevice(glm::ivec2 size = {720, 1280});
+
+}  // namespace platform
