@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/audio/audio_clip_asset.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/headless_audio_device.h"
 #include "platform/log/log.h"
@@ -81,6 +82,27 @@ TEST(AudioSourceNoSystem, StaysSilentWithoutAudioSystem) {
     platform::AudioSystem audio(world, std::make_unique<platform::HeadlessAudioDevice>());
     source.Play();
     EXPECT_TRUE(source.isPlaying());
+}
+
+// The ".wav" importer loads at the audio system's rate; a bad file still gives an asset.
+TEST(AudioClipAsset, ImportsAtSystemRateAndSurvivesBadFiles) {
+    platform::World world;
+    platform::AudioDeviceOptions options;
+    options.sampleRate = 44100;
+    platform::AudioSystem audio(world, std::make_unique<platform::HeadlessAudioDevice>(options));
+    auto asset = platform::ImportAudioClip(SC_CONTENT_DIR "/Sounds/button_up.wav");
+    auto* clipAsset = dynamic_cast<platform::AudioClipAsset*>(asset.get());
+    ASSERT_NE(clipAsset, nullptr);
+    EXPECT_EQ(clipAsset->clip().SampleRate(), 44100);
+    EXPECT_EQ(clipAsset->clip().Name(), "button_up");
+    EXPECT_GT(clipAsset->clip().Length(), 0.0);
+
+    platform::LogCapture log;
+    auto missing = platform::ImportAudioClip("/nonexistent/ghost.wav");
+    auto* missingAsset = dynamic_cast<platform::AudioClipAsset*>(missing.get());
+    ASSERT_NE(missingAsset, nullptr);
+    EXPECT_TRUE(missingAsset->clip().IsEmpty());
+    EXPECT_EQ(log.Count(platform::LogLevel::Error, "audio: /nonexistent/ghost.wav: "), 1);
 }
 
 }  // namespace
