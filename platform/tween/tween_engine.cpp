@@ -388,7 +388,16 @@ void TweenEngine::FinishAtEnd(TweenSlot& s, bool withCallbacks) {
     Invoke(s.onKill);
 }
 
+bool TweenEngine::DropIfLinkLost(TweenSlot& s) {
+    if (!s.linked || s.link) return false;
+    // The linked object is gone: stop without touching it or running callbacks.
+    s.state = SlotState::Dead;
+    m_dead = true;
+    return true;
+}
+
 void TweenEngine::CompleteSlot(TweenSlot& s, bool withCallbacks) {
+    if (DropIfLinkLost(s)) return;
     if (!s.started) {
         StartIfNeeded(s);
         if (s.state != SlotState::Alive) return;
@@ -400,6 +409,7 @@ void TweenEngine::CompleteSlot(TweenSlot& s, bool withCallbacks) {
 }
 
 void TweenEngine::KillSlot(TweenSlot& s) {
+    if (DropIfLinkLost(s)) return;
     s.state = SlotState::Dead;
     m_dead = true;
     Invoke(s.onKill);
@@ -437,13 +447,7 @@ void TweenEngine::Update(float scaledDt, float unscaledDt) {
     const std::size_t count = m_active.size();
     for (std::size_t i = 0; i < count; ++i) {
         TweenSlot& s = *m_slots[m_active[i]];
-        if (s.state != SlotState::Alive || s.paused) continue;
-        if (s.linked && !s.link) {
-            // The linked object is gone: stop without touching it or running callbacks.
-            s.state = SlotState::Dead;
-            m_dead = true;
-            continue;
-        }
+        if (s.state != SlotState::Alive || s.paused || DropIfLinkLost(s)) continue;
         Advance(s, s.unscaled ? unscaledDt : scaledDt);
     }
     --m_busy;
@@ -488,6 +492,10 @@ bool TweenEngine::ChangeValues(TweenSlot& s, TweenKind kind, const glm::vec4* st
         return false;
     }
     if (snapStart) {
+        if (DropIfLinkLost(s)) {
+            Recycle();
+            return false;
+        }
         s.start = s.get();
         s.startSet = true;
         if (s.started) s.position = 0.f;

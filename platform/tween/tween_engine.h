@@ -239,6 +239,8 @@ private:
     void FinishAtEnd(detail::TweenSlot& s, bool withCallbacks);
     void CompleteSlot(detail::TweenSlot& s, bool withCallbacks);
     void KillSlot(detail::TweenSlot& s);
+    // Ends the tween silently when its linked object is gone; answers whether it did.
+    bool DropIfLinkLost(detail::TweenSlot& s);
     // Runs a user callback guarded so that slots are not recycled while it runs.
     void Invoke(const std::function<void()>& f);
     void Recycle();
