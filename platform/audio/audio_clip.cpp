@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/log/log.h"
 
@@ -109,7 +110,11 @@ AudioClip AudioClip::Load(const std::string& path, int sampleRate) {
 
 AudioClip AudioClip::FromSamples(std::string name, std::span<const float> interleavedStereo,
                                  int sampleRate) {
-    const auto frames = static_cast<std::int64_t>(interleavedStereo.size() / kChannels);
+    auto frames = static_cast<std::int64_t>(interleavedStereo.size() / kChannels);
+    if (sampleRate <= 0) {
+        LogClipError(name, "invalid sample rate " + std::to_string(sampleRate));
+        frames = 0;
+    }
     auto data = MakeData(std::move(name), frames, sampleRate);
     std::copy_n(interleavedStereo.data(), frames * kChannels, data->samples.get());
     FillGuardFrame(*data);

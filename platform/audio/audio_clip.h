@@ -36,7 +36,8 @@ public:
     [[nodiscard]] static AudioClip Load(const std::string& path, int sampleRate);
 
     // A clip from interleaved stereo float samples already at `sampleRate` Hz (tests,
-    // generated sounds). `interleavedStereo.size()` must be even.
+    // generated sounds). `interleavedStereo.size()` must be even; a rate ≤ 0 logs an error
+    // and gives an empty clip.
     [[nodiscard]] static AudioClip FromSamples(std::string name,
                                                std::span<const float> interleavedStereo,
                                                int sampleRate);
