@@ -1,0 +1,41 @@
+#pragma once
+// Key types shared by the dictionary tests.
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "game/utilities/dictionary_hash.h"
+
+namespace dictionary_test {
+
+// A key whose hash has only three values, so most keys share bucket chains.
+struct CollidingKey {
+    int v = 0;
+    bool operator==(const CollidingKey&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const CollidingKey& k) { return os << "ck" << k.v; }
+
+// Key number n of a test key space, for each key type under test.
+template <class K>
+K MakeKey(int n);
+template <>
+inline int MakeKey<int>(int n) {
+    return n * 7919 - 200;  // negative and positive keys, spread over many buckets
+}
+template <>
+inline std::string MakeKey<std::string>(int n) {
+    return "fruit_" + std::to_string(n);
+}
+template <>
+inline CollidingKey MakeKey<CollidingKey>(int n) {
+    return CollidingKey{n};
+}
+
+}  // namespace dictionary_test
+
+template <>
+struct DictionaryHash<dictionary_test::CollidingKey> {
+    std::uint32_t operator()(const dictionary_test::CollidingKey& k) const noexcept {
+        return static_cast<std::uint32_t>(k.v % 3);
+    }
+};
