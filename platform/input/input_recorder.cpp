@@ -5,13 +5,15 @@
 
 namespace platform {
 
-std::unique_ptr<InputSource> InputRecorder::Wrap(std::unique_ptr<InputSource> inner, const std::string& path) {
+std::unique_ptr<InputSource> InputRecorder::Wrap(std::unique_ptr<InputSource> inner,
+                                                 const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         LogErr("input: " + path + ": cannot create the record file");
         return inner;
     }
-    std::fputs("# input replay: <frame> down|move|up <x> <y> | <frame> key <name> | <frame> quit\n", f);
+    std::fputs("# input replay: <frame> down|move|up <x> <y> | <frame> key <name> | <frame> quit\n",
+               f);
     std::fflush(f);
     return std::unique_ptr<InputSource>(new InputRecorder(std::move(inner), path, f));
 }
@@ -20,7 +22,8 @@ InputRecorder::InputRecorder(std::unique_ptr<InputSource> inner, std::string pat
     : m_inner(std::move(inner)), m_path(std::move(path)), m_file(file) {}
 
 InputRecorder::~InputRecorder() {
-    if (m_file && std::fclose(m_file) != 0 && !m_failed) LogErr("input: " + m_path + ": cannot write the record file");
+    if (m_file && std::fclose(m_file) != 0 && !m_failed)
+        LogErr("input: " + m_path + ": cannot write the record file");
 }
 
 void InputRecorder::Poll(std::int64_t frame, std::vector<InputEvent>& out) {

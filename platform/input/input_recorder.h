@@ -14,7 +14,8 @@ class InputRecorder : public InputSource {
 public:
     // Records `inner` into `path`. When the file cannot be created, logs
     // "input: <path>: cannot create the record file" and returns `inner` unwrapped.
-    [[nodiscard]] static std::unique_ptr<InputSource> Wrap(std::unique_ptr<InputSource> inner, const std::string& path);
+    [[nodiscard]] static std::unique_ptr<InputSource> Wrap(std::unique_ptr<InputSource> inner,
+                                                           const std::string& path);
     ~InputRecorder() override;
     InputRecorder(const InputRecorder&) = delete;
     InputRecorder& operator=(const InputRecorder&) = delete;

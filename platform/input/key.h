@@ -8,6 +8,7 @@
 namespace platform {
 
 // X-list of every key: enum name, text name.
+// clang-format off
 #define SC_INPUT_KEYS(X)                                                                      \
     X(A, "a") X(B, "b") X(C, "c") X(D, "d") X(E, "e") X(F, "f") X(G, "g") X(H, "h") X(I, "i") \
     X(J, "j") X(K, "k") X(L, "l") X(M, "m") X(N, "n") X(O, "o") X(P, "p") X(Q, "q") X(R, "r") \
@@ -18,6 +19,7 @@ namespace platform {
     X(Tab, "tab") X(Left, "left") X(Right, "right") X(Up, "up") X(Down, "down")               \
     X(F1, "f1") X(F2, "f2") X(F3, "f3") X(F4, "f4") X(F5, "f5") X(F6, "f6") X(F7, "f7")       \
     X(F8, "f8") X(F9, "f9") X(F10, "f10") X(F11, "f11") X(F12, "f12")
+// clang-format on
 
 enum class Key : std::uint8_t {
 #define SC_KEY_ENUM(e, n) e,

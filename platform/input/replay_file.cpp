@@ -33,11 +33,16 @@ bool ParseNumber(std::string_view s, T& value) {
 
 const char* TypeName(InputEventType t) {
     switch (t) {
-        case InputEventType::PointerDown: return "down";
-        case InputEventType::PointerMove: return "move";
-        case InputEventType::PointerUp: return "up";
-        case InputEventType::KeyDown: return "key";
-        case InputEventType::Quit: return "quit";
+        case InputEventType::PointerDown:
+            return "down";
+        case InputEventType::PointerMove:
+            return "move";
+        case InputEventType::PointerUp:
+            return "up";
+        case InputEventType::KeyDown:
+            return "key";
+        case InputEventType::Quit:
+            return "quit";
     }
     return "?";
 }
@@ -56,7 +61,8 @@ ReplayParseResult ParseReplay(std::string_view text, std::string_view fileName) 
     std::int64_t previousFrame = 0;
     auto fail = [&](const std::string& what) {
         result.events.clear();
-        result.error = "input: " + std::string(fileName) + ":" + std::to_string(lineNo) + ": " + what;
+        result.error =
+            "input: " + std::string(fileName) + ":" + std::to_string(lineNo) + ": " + what;
         return result;
     };
 
@@ -67,7 +73,8 @@ ReplayParseResult ParseReplay(std::string_view text, std::string_view fileName) 
         std::string_view line = text.substr(pos, eol - pos);
         pos = eol + 1;
         ++lineNo;
-        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        if (const auto hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const auto f = Fields(line);
         if (f.empty()) continue;
@@ -76,7 +83,8 @@ ReplayParseResult ParseReplay(std::string_view text, std::string_view fileName) 
         if (!ParseNumber(f[0], e.frame) || e.frame < 0)
             return fail("frame number expected, found '" + std::string(f[0]) + "'");
         if (e.frame < previousFrame)
-            return fail("frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(previousFrame));
+            return fail("frame " + std::to_string(e.frame) + " comes after frame " +
+                        std::to_string(previousFrame));
         if (f.size() < 2) return fail("event kind expected after the frame number");
 
         const std::string_view kind = f[1];
@@ -90,7 +98,8 @@ ReplayParseResult ParseReplay(std::string_view text, std::string_view fileName) 
             for (int i = 0; i < 2; ++i) {
                 float v = 0.f;
                 if (!ParseNumber(f[2 + i], v) || !std::isfinite(v))
-                    return fail(std::string(i == 0 ? "x" : "y") + " is not a number: '" + std::string(f[2 + i]) + "'");
+                    return fail(std::string(i == 0 ? "x" : "y") + " is not a number: '" +
+                                std::string(f[2 + i]) + "'");
                 e.event.position[i] = v;
             }
         } else if (kind == "key") {
@@ -105,7 +114,8 @@ ReplayParseResult ParseReplay(std::string_view text, std::string_view fileName) 
         } else {
             return fail("unknown event '" + std::string(kind) + "' (down, move, up, key or quit)");
         }
-        if (f.size() > needed) return fail("unexpected '" + std::string(f[needed]) + "' after the event");
+        if (f.size() > needed)
+            return fail("unexpected '" + std::string(f[needed]) + "' after the event");
 
         previousFrame = e.frame;
         result.events.push_back(e);

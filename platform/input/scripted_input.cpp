@@ -4,9 +4,11 @@
 
 namespace platform {
 
-ScriptedInput::ScriptedInput(std::vector<TimedInputEvent> timeline) : m_timeline(std::move(timeline)) {
-    std::stable_sort(m_timeline.begin(), m_timeline.end(),
-                     [](const TimedInputEvent& a, const TimedInputEvent& b) { return a.frame < b.frame; });
+ScriptedInput::ScriptedInput(std::vector<TimedInputEvent> timeline)
+    : m_timeline(std::move(timeline)) {
+    std::stable_sort(
+        m_timeline.begin(), m_timeline.end(),
+        [](const TimedInputEvent& a, const TimedInputEvent& b) { return a.frame < b.frame; });
 }
 
 void ScriptedInput::Poll(std::int64_t frame, std::vector<InputEvent>& out) {
@@ -23,16 +25,27 @@ void ScriptedInput::Poll(std::int64_t frame, std::vector<InputEvent>& out) {
 
 void ScriptedInput::Queue(const InputEvent& e, int framesAhead) {
     const TimedInputEvent t{m_nextFrame + std::max(framesAhead, 0), e};
-    auto it = std::upper_bound(m_timeline.begin() + static_cast<std::ptrdiff_t>(m_cursor), m_timeline.end(),
-                               t.frame, [](std::int64_t f, const TimedInputEvent& x) { return f < x.frame; });
+    auto it = std::upper_bound(
+        m_timeline.begin() + static_cast<std::ptrdiff_t>(m_cursor), m_timeline.end(), t.frame,
+        [](std::int64_t f, const TimedInputEvent& x) { return f < x.frame; });
     m_timeline.insert(it, t);
 }
 
-void ScriptedInput::Press(float x, float y, int framesAhead) { Queue(InputEvent::Down({x, y}), framesAhead); }
-void ScriptedInput::Move(float x, float y, int framesAhead) { Queue(InputEvent::Move({x, y}), framesAhead); }
-void ScriptedInput::Release(float x, float y, int framesAhead) { Queue(InputEvent::Up({x, y}), framesAhead); }
-void ScriptedInput::Key(platform::Key key, int framesAhead) { Queue(InputEvent::KeyPress(key), framesAhead); }
-void ScriptedInput::Quit(int framesAhead) { Queue(InputEvent::QuitRequest(), framesAhead); }
+void ScriptedInput::Press(float x, float y, int framesAhead) {
+    Queue(InputEvent::Down({x, y}), framesAhead);
+}
+void ScriptedInput::Move(float x, float y, int framesAhead) {
+    Queue(InputEvent::Move({x, y}), framesAhead);
+}
+void ScriptedInput::Release(float x, float y, int framesAhead) {
+    Queue(InputEvent::Up({x, y}), framesAhead);
+}
+void ScriptedInput::Key(platform::Key key, int framesAhead) {
+    Queue(InputEvent::KeyPress(key), framesAhead);
+}
+void ScriptedInput::Quit(int framesAhead) {
+    Queue(InputEvent::QuitRequest(), framesAhead);
+}
 
 bool ScriptedInput::Key(std::string_view name, int framesAhead) {
     const auto key = KeyFromName(name);

@@ -14,7 +14,9 @@ std::unique_ptr<SdlInput> SdlInput::Create() {
     return std::unique_ptr<SdlInput>(new SdlInput());
 }
 
-SdlInput::~SdlInput() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+SdlInput::~SdlInput() {
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
 
 void SdlInput::Poll(std::int64_t frame, std::vector<InputEvent>& out) {
     m_frameStart = out.size();
@@ -87,7 +89,9 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             break;
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
-            if (m_owner != Owner::Touch || e.tfinger.touchId != m_touch || e.tfinger.fingerId != m_finger) break;
+            if (m_owner != Owner::Touch || e.tfinger.touchId != m_touch ||
+                e.tfinger.fingerId != m_finger)
+                break;
             m_last = touchPoint(e.tfinger);
             if (e.type == SDL_FINGERUP) {
                 m_owner = Owner::None;
@@ -98,7 +102,8 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
-            if (const auto key = KeyFromSdl(e.key.keysym.sym)) Push(out, m_frameStart, InputEvent::KeyPress(*key));
+            if (const auto key = KeyFromSdl(e.key.keysym.sym))
+                Push(out, m_frameStart, InputEvent::KeyPress(*key));
             break;
         case SDL_QUIT:
             Push(out, m_frameStart, InputEvent::QuitRequest());
@@ -107,7 +112,8 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
-                    if (e.window.data1 > 0 && e.window.data2 > 0) m_size = {e.window.data1, e.window.data2};
+                    if (e.window.data1 > 0 && e.window.data2 > 0)
+                        m_size = {e.window.data1, e.window.data2};
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     Push(out, m_frameStart, InputEvent::QuitRequest());
@@ -130,22 +136,35 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
 }
 
 std::optional<Key> SdlInput::KeyFromSdl(SDL_Keycode code) {
-    if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
-    if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
-    if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+    if (code >= SDLK_a && code <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+    if (code >= SDLK_0 && code <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
+    if (code >= SDLK_F1 && code <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
     switch (code) {
-        case SDLK_SPACE: return Key::Space;
+        case SDLK_SPACE:
+            return Key::Space;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_KP_ENTER:
+            return Key::Return;
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;  // Android back button
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        default: return std::nullopt;
+        case SDLK_AC_BACK:
+            return Key::Escape;  // Android back button
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -30,7 +30,9 @@ public:
     [[nodiscard]] glm::ivec2 screenSize() const { return m_size; }
 
     // Called with every SDL event polled, before it is translated. Empty to remove.
-    void SetEventObserver(std::function<void(const SDL_Event&)> observer) { m_observer = std::move(observer); }
+    void SetEventObserver(std::function<void(const SDL_Event&)> observer) {
+        m_observer = std::move(observer);
+    }
 
     // The key of an SDL key code; empty for keys the input module does not report.
     [[nodiscard]] static std::optional<Key> KeyFromSdl(SDL_Keycode code);
