@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char* kKindNames[] = {"long", "int", "long[]", "int[]", "object", "string"};
 
-const char* KindName(JavaArg::Kind k) { return kKindNames[static_cast<int>(k)]; }
+const char* KindName(JavaArg::Kind k) {
+    return kKindNames[static_cast<int>(k)];
+}
 
 // Length of the one type descriptor at the start of `s` ("J", "[I", "Ljava/lang/String;"),
 // or 0 when it is not a valid descriptor.
@@ -30,14 +32,19 @@ std::size_t TypeLength(std::string_view s) {
 
 bool Accepts(std::string_view type, const JavaArg& arg) {
     switch (arg.kind()) {
-        case JavaArg::Kind::Long: return type == "J";
-        case JavaArg::Kind::Int: return type == "I";
-        case JavaArg::Kind::LongArray: return type == "[J";
-        case JavaArg::Kind::IntArray: return type == "[I";
+        case JavaArg::Kind::Long:
+            return type == "J";
+        case JavaArg::Kind::Int:
+            return type == "I";
+        case JavaArg::Kind::LongArray:
+            return type == "[J";
+        case JavaArg::Kind::IntArray:
+            return type == "[I";
         case JavaArg::Kind::String:
             return type == "Ljava/lang/String;" || type == "Ljava/lang/Object;" ||
                    type == "Ljava/lang/CharSequence;";
-        case JavaArg::Kind::Object: return type[0] == 'L' || type[0] == '[';
+        case JavaArg::Kind::Object:
+            return type[0] == 'L' || type[0] == '[';
     }
     return false;
 }
@@ -133,14 +140,49 @@ std::string JavaArg::ToString() const {
         return s + "]";
     };
     switch (kind()) {
-        case Kind::Long: return std::to_string(AsLong());
-        case Kind::Int: return std::to_string(AsInt());
-        case Kind::LongArray: return join(AsLongArray());
-        case Kind::IntArray: return join(AsIntArray());
-        case Kind::Object: return AsObject().IsNull() ? "null" : "object";
-        case Kind::String: return "\"" + std::string(AsString()) + "\"";
+        case Kind::Long:
+            return std::to_string(AsLong());
+        case Kind::Int:
+            return std::to_string(AsInt());
+        case Kind::LongArray:
+            return join(AsLongArray());
+        case Kind::IntArray:
+            return join(AsIntArray());
+        case Kind::Object:
+            return AsObject().IsNull() ? "null" : "object";
+        case Kind::String:
+            return "\"" + std::string(AsString()) + "\"";
     }
     return {};
+}
+
+std::string JavaSignature(JavaArgs args, std::string_view returnType) {
+    std::string s = "(";
+    for (const JavaArg& a : args.span()) {
+        switch (a.kind()) {
+            case JavaArg::Kind::Long:
+                s += 'J';
+                break;
+            case JavaArg::Kind::Int:
+                s += 'I';
+                break;
+            case JavaArg::Kind::LongArray:
+                s += "[J";
+                break;
+            case JavaArg::Kind::IntArray:
+                s += "[I";
+                break;
+            case JavaArg::Kind::Object:
+                s += "Ljava/lang/Object;";
+                break;
+            case JavaArg::Kind::String:
+                s += "Ljava/lang/String;";
+                break;
+        }
+    }
+    s += ')';
+    s += returnType;
+    return s;
 }
 
 // --- JavaBridge ---
@@ -235,8 +277,7 @@ std::optional<std::int32_t> JavaBridge::CallStaticIntMethod(const JavaClass& cls
 
 std::optional<bool> JavaBridge::CallStaticBooleanMethod(const JavaClass& cls,
                                                         std::string_view method,
-                                                        std::string_view signature,
-                                                        JavaArgs args) {
+                                                        std::string_view signature, JavaArgs args) {
     CallResult r = Call(&cls, nullptr, method, signature, args, 'Z');
     if (!r.ok) return std::nullopt;
     return r.boolValue;
@@ -260,8 +301,7 @@ std::optional<std::int32_t> JavaBridge::CallIntMethod(const JavaObject& target,
     return r.intValue;
 }
 
-std::optional<bool> JavaBridge::CallBooleanMethod(const JavaObject& target,
-                                                  std::string_view method,
+std::optional<bool> JavaBridge::CallBooleanMethod(const JavaObject& target, std::string_view method,
                                                   std::string_view signature, JavaArgs args) {
     CallResult r = Call(nullptr, &target, method, signature, args, 'Z');
     if (!r.ok) return std::nullopt;
@@ -273,7 +313,9 @@ JavaObject JavaBridge::CallObjectMethod(const JavaObject& target, std::string_vi
     return std::move(Call(nullptr, &target, method, signature, args, 'L').object);
 }
 
-JavaObject JavaBridge::CurrentActivity() { return DoCurrentActivity(); }
+JavaObject JavaBridge::CurrentActivity() {
+    return DoCurrentActivity();
+}
 
 JavaObject JavaBridge::GetSystemService(const JavaObject& context, std::string_view name) {
     return CallObjectMethod(context, "getSystemService", "(Ljava/lang/String;)Ljava/lang/Object;",

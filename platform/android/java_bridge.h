@@ -10,6 +10,7 @@
 // mismatch is a logged failure instead of undefined behaviour in the VM. Failures (Java
 // exceptions included) are logged as "android: <call>: <what>" and answer a failure value:
 // an empty optional, false, or a null handle. Nothing here throws. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -78,14 +79,17 @@ private:
 };
 
 // One argument of a Java call. A view: arrays, strings and objects must outlive the call.
-// Integer literals pick the Java type by C++ type: `int` is a Java int (I), `long` /
-// `std::int64_t` a Java long (J); JavaArg::Long / JavaArg::Int say it explicitly.
+// Integer literals pick the Java type by C++ type: `int` is a Java int (I), `long`,
+// `long long` and `std::int64_t` a Java long (J); JavaArg::Long / JavaArg::Int say it
+// explicitly. A mismatch with the signature is caught before the call.
 class JavaArg {
 public:
     enum class Kind { Long, Int, LongArray, IntArray, Object, String };
 
-    JavaArg(std::int32_t v) : m_value(v) {}
-    JavaArg(std::int64_t v) : m_value(v) {}
+    // Spelled as int / long / long long so that `50L` means a Java long on 32-bit ABIs too.
+    JavaArg(int v) : m_value(std::in_place_index<1>, v) {}
+    JavaArg(long v) : m_value(std::in_place_index<0>, v) {}
+    JavaArg(long long v) : m_value(std::in_place_index<0>, v) {}
     JavaArg(std::span<const std::int64_t> v) : m_value(v) {}
     JavaArg(std::span<const std::int32_t> v) : m_value(v) {}
     JavaArg(const std::vector<std::int64_t>& v) : m_value(std::span<const std::int64_t>(v)) {}
@@ -98,10 +102,11 @@ public:
     JavaArg(const JavaObject& v) : m_value(&v) {}
     // A java.lang.String; must not contain NUL characters.
     JavaArg(std::string_view v) : m_value(v) {}
-    JavaArg(const char* v) : m_value(std::string_view(v)) {}
+    JavaArg(const char* v) : m_value(std::string_view(v != nullptr ? v : "")) {}
+    JavaArg(std::nullptr_t) = delete;  // pass JavaObject{} for Java null
 
-    [[nodiscard]] static JavaArg Long(std::int64_t v) { return JavaArg(v); }
-    [[nodiscard]] static JavaArg Int(std::int32_t v) { return JavaArg(v); }
+    [[nodiscard]] static JavaArg Long(std::int64_t v) { return JavaArg(static_cast<long long>(v)); }
+    [[nodiscard]] static JavaArg Int(std::int32_t v) { return JavaArg(static_cast<int>(v)); }
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(m_value.index()); }
     [[nodiscard]] std::int64_t AsLong() const { return std::get<0>(m_value); }
@@ -133,6 +138,12 @@ public:
 private:
     std::span<const JavaArg> m_args;
 };
+
+// The JNI method signature for `args` returning `returnType` (a descriptor such as
+// "Landroid/os/VibrationEffect;" or "V"): {50L, 60} gives "(JI)<returnType>". Strings map
+// to Ljava/lang/String;, objects to Ljava/lang/Object; (spell the signature out when a
+// method takes a more specific class).
+[[nodiscard]] std::string JavaSignature(JavaArgs args, std::string_view returnType);
 
 class JavaBridge {
 public:
@@ -166,8 +177,7 @@ public:
                                                               JavaArgs args = {});
     // Null handle on failure and when the method returned Java null.
     [[nodiscard]] JavaObject CallStaticObjectMethod(const JavaClass& cls, std::string_view method,
-                                                    std::string_view signature,
-                                                    JavaArgs args = {});
+                                                    std::string_view signature, JavaArgs args = {});
 
     // Instance method calls on `target` (virtual dispatch, as in Java). A null target fails.
     bool CallVoidMethod(const JavaObject& target, std::string_view method,

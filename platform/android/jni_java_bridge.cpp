@@ -41,8 +41,12 @@ private:
     bool m_ok;
 };
 
-jobject AsJobject(std::uintptr_t ref) { return reinterpret_cast<jobject>(ref); }
-std::uintptr_t AsRef(jobject o) { return reinterpret_cast<std::uintptr_t>(o); }
+jobject AsJobject(std::uintptr_t ref) {
+    return reinterpret_cast<jobject>(ref);
+}
+std::uintptr_t AsRef(jobject o) {
+    return reinterpret_cast<std::uintptr_t>(o);
+}
 
 }  // namespace
 
@@ -265,8 +269,8 @@ JavaBridge::CallResult JniJavaBridge::DoCall(const MethodCall& call) {
 
     const bool isStatic = call.cls != nullptr;
     jobject target = isStatic ? nullptr : AsJobject(RefOf(*call.target));
-    jclass cls = isStatic ? static_cast<jclass>(AsJobject(RefOf(*call.cls)))
-                          : env->GetObjectClass(target);
+    jclass cls =
+        isStatic ? static_cast<jclass>(AsJobject(RefOf(*call.cls))) : env->GetObjectClass(target);
     if (cls == nullptr) return fail();
 
     const std::string method(call.method);
@@ -279,8 +283,12 @@ JavaBridge::CallResult JniJavaBridge::DoCall(const MethodCall& call) {
     for (std::size_t i = 0; i < call.args.size(); ++i) {
         const JavaArg& a = call.args[i];
         switch (a.kind()) {
-            case JavaArg::Kind::Long: values[i].j = a.AsLong(); break;
-            case JavaArg::Kind::Int: values[i].i = a.AsInt(); break;
+            case JavaArg::Kind::Long:
+                values[i].j = a.AsLong();
+                break;
+            case JavaArg::Kind::Int:
+                values[i].i = a.AsInt();
+                break;
             case JavaArg::Kind::LongArray: {
                 auto data = a.AsLongArray();
                 if (data.size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
@@ -309,7 +317,9 @@ JavaBridge::CallResult JniJavaBridge::DoCall(const MethodCall& call) {
                 values[i].l = arr;
                 break;
             }
-            case JavaArg::Kind::Object: values[i].l = AsJobject(RefOf(a.AsObject())); break;
+            case JavaArg::Kind::Object:
+                values[i].l = AsJobject(RefOf(a.AsObject()));
+                break;
             case JavaArg::Kind::String: {
                 jstring s = env->NewStringUTF(std::string(a.AsString()).c_str());
                 if (s == nullptr) return fail();

@@ -76,8 +76,7 @@ void RecordingJavaBridge::SetStaticInt(const std::string& cls, const std::string
     m_staticInts[cls + "." + field] = value;
 }
 
-void RecordingJavaBridge::SetStaticActivityField(const std::string& cls,
-                                                 const std::string& field,
+void RecordingJavaBridge::SetStaticActivityField(const std::string& cls, const std::string& field,
                                                  const std::string& signature) {
     DeclareClass(cls, 0);
     m_activityFields[cls + "." + field] = signature;
@@ -188,7 +187,8 @@ JavaBridge::CallResult RecordingJavaBridge::DoCall(const MethodCall& call) {
         cls = call.cls->Name();
     } else {
         const Handle* h = Find(*call.target);
-        cls = h == nullptr ? "?" : (h->isClass ? "java.lang.Class" : m_objectClasses[h->objectId - 1]);
+        cls = h == nullptr ? "?"
+                           : (h->isClass ? "java.lang.Class" : m_objectClasses[h->objectId - 1]);
     }
     std::string desc = cls + "." + std::string(call.method) + std::string(call.signature);
 
@@ -219,8 +219,12 @@ JavaBridge::CallResult RecordingJavaBridge::DoCall(const MethodCall& call) {
     CallResult r;
     r.ok = true;
     switch (m.special) {
-        case Method::Special::HasAmplitudeControl: r.boolValue = m_hasAmplitudeControl; break;
-        case Method::Special::HasVibrator: r.boolValue = m_hasVibrator; break;
+        case Method::Special::HasAmplitudeControl:
+            r.boolValue = m_hasAmplitudeControl;
+            break;
+        case Method::Special::HasVibrator:
+            r.boolValue = m_hasVibrator;
+            break;
         case Method::Special::SystemService: {
             auto s = m_services.find(std::string(call.args[0].AsString()));
             if (s != m_services.end()) r.object = NewHandle(s->second);

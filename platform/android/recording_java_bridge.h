@@ -50,8 +50,8 @@ public:
                                 const std::string& signature);
     // Declares a method. Int and boolean methods answer `answer` (boolean: non-zero);
     // object methods answer a new object of their declared return class.
-    void AddMethod(const std::string& cls, const std::string& method,
-                   const std::string& signature, bool isStatic, std::int32_t answer = 0);
+    void AddMethod(const std::string& cls, const std::string& method, const std::string& signature,
+                   bool isStatic, std::int32_t answer = 0);
     // From now on every call of `cls.method` (any signature) throws `exception`, e.g.
     // "java.lang.SecurityException: Requires VIBRATE permission". An empty text stops it.
     void SetThrows(const std::string& cls, const std::string& method, std::string exception);
@@ -81,8 +81,12 @@ private:
         bool isStatic = false;
         std::int32_t minSdk = 0;
         std::int32_t answer = 0;
-        enum class Special { None, HasAmplitudeControl, HasVibrator, SystemService } special =
-            Special::None;
+        enum class Special {
+            None,
+            HasAmplitudeControl,
+            HasVibrator,
+            SystemService
+        } special = Special::None;
     };
     struct Handle {
         bool isClass = false;
@@ -102,13 +106,13 @@ private:
     std::int32_t m_sdkInt = 26;
     bool m_hasAmplitudeControl = true;
     bool m_hasVibrator = true;
-    std::map<std::string, std::int32_t> m_classes;               // name -> first API level
-    std::map<std::string, std::int32_t> m_staticInts;            // "cls.field"
-    std::map<std::string, std::string> m_activityFields;         // "cls.field" -> signature
-    std::map<std::string, Method> m_methods;                     // "cls.method(sig)ret"
-    std::map<std::string, std::string> m_throws;                 // "cls.method" -> exception
-    std::map<std::string, int> m_services;                       // name -> object id
-    std::vector<std::string> m_objectClasses;                    // id - 1 -> class
+    std::map<std::string, std::int32_t> m_classes;        // name -> first API level
+    std::map<std::string, std::int32_t> m_staticInts;     // "cls.field"
+    std::map<std::string, std::string> m_activityFields;  // "cls.field" -> signature
+    std::map<std::string, Method> m_methods;              // "cls.method(sig)ret"
+    std::map<std::string, std::string> m_throws;          // "cls.method" -> exception
+    std::map<std::string, int> m_services;                // name -> object id
+    std::vector<std::string> m_objectClasses;             // id - 1 -> class
     int m_activityId = 0;
     std::map<std::uintptr_t, Handle> m_handles;
     std::uintptr_t m_nextRef = 1;

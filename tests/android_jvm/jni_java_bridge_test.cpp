@@ -154,7 +154,8 @@ public:
         if (m_file != nullptr) {
             std::rewind(m_file);
             char buf[4096];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, m_file)) > 0;) m_text.append(buf, n);
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, m_file)) > 0;)
+                m_text.append(buf, n);
             std::fclose(m_file);
             m_file = nullptr;
         }
@@ -210,15 +211,23 @@ struct DeviceCase {
     Lines waveform;        // Waveform([0, 20, 40], [0, 80, 160], -1)
 };
 
-void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DeviceCase kDevices[] = {
-    {"Api26WithAmplitude", 26, true, -1,
+    {"Api26WithAmplitude",
+     26,
+     true,
+     -1,
      {"Vibrator.hasAmplitudeControl()", "VibrationEffect.createOneShot(50, 60)",
       "Vibrator.vibrate(oneShot(50, 60))"},
      {"VibrationEffect.createWaveform([0, 20, 40], [0, 80, 160], -1)",
       "Vibrator.vibrate(waveform([0, 20, 40], [0, 80, 160], -1))"}},
-    {"Api28WithoutAmplitude", 28, false, -1,
+    {"Api28WithoutAmplitude",
+     28,
+     false,
+     -1,
      {"Vibrator.hasAmplitudeControl()", "Vibrator.vibrate(50)"},
      {"VibrationEffect.createWaveform([0, 20, 40], [0, 80, 160], -1)",
       "Vibrator.vibrate(waveform([0, 20, 40], [0, 80, 160], -1))"}},
@@ -267,8 +276,8 @@ TEST_F(JniBridgeTest, AnswersComeFromJava) {
     auto vibrator = bridge->GetSystemService(fromField, "vibrator");
     EXPECT_FALSE(vibrator.IsNull());
     EXPECT_TRUE(bridge->GetSystemService(bridge->CurrentActivity(), "telepathy").IsNull());
-    EXPECT_EQ(StubCalls(env),
-              (Lines{"Activity.getSystemService(vibrator)", "Activity.getSystemService(telepathy)"}));
+    EXPECT_EQ(StubCalls(env), (Lines{"Activity.getSystemService(vibrator)",
+                                     "Activity.getSystemService(telepathy)"}));
 
     ConfigureDevice(env, 31, false, false);
     EXPECT_EQ(testsupport::ReadSdkInt(*bridge), 31);
@@ -314,9 +323,9 @@ TEST_F(JniBridgeTest, MissingClassesFieldsAndMethodsAreLoggedFailures) {
     EXPECT_TRUE(bridge->GetStaticObjectField(version, "SDK_INT", "Ljava/lang/String;").IsNull());
     // A method that exists with another signature, and an instance method called as static.
     EXPECT_FALSE(bridge->CallVoidMethod(session.vibrator, "vibrate", "(I)V", {50}));
-    EXPECT_TRUE(bridge->CallStaticObjectMethod(session.effectClass, "toString",
-                                               "()Ljava/lang/String;")
-                    .IsNull());
+    EXPECT_TRUE(
+        bridge->CallStaticObjectMethod(session.effectClass, "toString", "()Ljava/lang/String;")
+            .IsNull());
 
     EXPECT_EQ(log.CountContaining("android: findClass android.os.NoSuchThing: java.lang."), 1);
     EXPECT_EQ(log.CountContaining("android: android.os.Build$VERSION.SDK: "

@@ -48,7 +48,10 @@ const std::string kEffectWaveform =
     "([0, 20, 40], [0, 80, 160], -1)";
 
 const PathCase kPaths[] = {
-    {"Api26WithAmplitude", 26, true, kOpen26,
+    {"Api26WithAmplitude",
+     26,
+     true,
+     kOpen26,
      {kSdk1, kSdk2, kHasAmplitude,
       "static android.os.VibrationEffect.createOneShot(JI)Landroid/os/VibrationEffect; (50, 60)",
       "call android.os.Vibrator.vibrate(Landroid/os/VibrationEffect;)V "
@@ -56,17 +59,25 @@ const PathCase kPaths[] = {
      {kSdk1, kSdk2, kEffectWaveform,
       "call android.os.Vibrator.vibrate(Landroid/os/VibrationEffect;)V "
       "(android.os.VibrationEffect#4)"}},
-    {"Api30WithoutAmplitude", 30, false, kOpen26,
+    {"Api30WithoutAmplitude",
+     30,
+     false,
+     kOpen26,
      {kSdk1, kSdk2, kHasAmplitude, "call android.os.Vibrator.vibrate(J)V (50)"},
      {kSdk1, kSdk2, kEffectWaveform,
       "call android.os.Vibrator.vibrate(Landroid/os/VibrationEffect;)V "
       "(android.os.VibrationEffect#3)"}},
-    {"Api25", 25, true, {},
+    {"Api25",
+     25,
+     true,
+     {},
      {kSdk1, kSdk2, "call android.os.Vibrator.vibrate(J)V (50)"},
      {kSdk1, kSdk2, "call android.os.Vibrator.vibrate([JI)V ([0, 20, 40], -1)"}},
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VibratorPaths : public ::testing::TestWithParam<PathCase> {};
 
@@ -78,7 +89,8 @@ TEST_P(VibratorPaths, RecordsTheExactCallSequenceAndReleasesEveryHandle) {
     bridge.SetHasAmplitudeControl(c.amplitudeControl);
     {
         auto session = testsupport::OpenVibrator(bridge);
-        EXPECT_EQ(bridge.Calls(), Concat({{"currentActivity", kGetVibrator, kSdk1, kSdk2}, c.open}));
+        EXPECT_EQ(bridge.Calls(),
+                  Concat({{"currentActivity", kGetVibrator, kSdk1, kSdk2}, c.open}));
         EXPECT_EQ(session.defaultAmplitude, c.sdk >= 26 ? -1 : 0);
 
         bridge.ClearCalls();
@@ -153,8 +165,9 @@ TEST_F(RecordingJavaBridgeTest, UnknownMembersAndThrownExceptionsAnswerFailureAn
     EXPECT_TRUE(bridge.GetStaticObjectField(version, "CODENAME", "Ljava/lang/String;").IsNull());
     EXPECT_FALSE(bridge.CallVoidMethod(session.vibrator, "buzz", "()V"));
     // An instance method called as static is not found either.
-    EXPECT_TRUE(bridge.CallStaticObjectMethod(version, "getSystemService",
-                                              "(Ljava/lang/String;)Ljava/lang/Object;", {"x"})
+    EXPECT_TRUE(bridge
+                    .CallStaticObjectMethod(version, "getSystemService",
+                                            "(Ljava/lang/String;)Ljava/lang/Object;", {"x"})
                     .IsNull());
 
     bridge.SetThrows("android.os.Vibrator", "vibrate",
@@ -185,16 +198,14 @@ const RejectedCase kRejected[] = {
      [](auto& b, auto& s) {
          return b.CallStaticObjectMethod(s.effectClass, "createOneShot",
                                          "(JI)Landroid/os/VibrationEffect;", {50L})
-             .IsNull() == false;
+                    .IsNull() == false;
      },
      "createOneShot(JI)Landroid/os/VibrationEffect;: signature takes 2 arguments, 1 given"},
     {"TooManyArguments",
      [](auto& b, auto& s) { return b.CallVoidMethod(s.vibrator, "cancel", "()V", {1}); },
      "signature takes 0 arguments, 1 given"},
     {"WrongReturnKind",
-     [](auto& b, auto& s) {
-         return b.CallIntMethod(s.vibrator, "hasVibrator", "()Z").has_value();
-     },
+     [](auto& b, auto& s) { return b.CallIntMethod(s.vibrator, "hasVibrator", "()Z").has_value(); },
      "signature returns Z, the call expects int"},
     {"MalformedSignature",
      [](auto& b, auto& s) { return b.CallVoidMethod(s.vibrator, "vibrate", "J)V", {50L}); },
@@ -205,8 +216,7 @@ const RejectedCase kRejected[] = {
                                  {s.activity});
      },
      "malformed signature"},
-    {"NullReceiver",
-     [](auto& b, auto&) { return b.CallVoidMethod(JavaObject{}, "cancel", "()V"); },
+    {"NullReceiver", [](auto& b, auto&) { return b.CallVoidMethod(JavaObject{}, "cancel", "()V"); },
      "android: cancel()V: called on a null object"},
     {"NullClass",
      [](auto& b, auto&) {
@@ -223,7 +233,9 @@ const RejectedCase kRejected[] = {
      "argument 1 contains a NUL character"},
 };
 
-void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RejectedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RejectedCalls : public ::testing::TestWithParam<RejectedCase> {};
 
@@ -269,10 +281,22 @@ TEST_F(RecordingJavaBridgeTest, HandlesOfAnotherBridgeAreRejected) {
     bridge.ClearCalls();
 
     EXPECT_TRUE(bridge.GetSystemService(foreign, "vibrator").IsNull());
-    EXPECT_FALSE(bridge.CallVoidMethod(vibrator, "vibrate", "(Landroid/os/VibrationEffect;)V",
-                                       {foreign}));
+    EXPECT_FALSE(
+        bridge.CallVoidMethod(vibrator, "vibrate", "(Landroid/os/VibrationEffect;)V", {foreign}));
     EXPECT_TRUE(bridge.Calls().empty());
     EXPECT_EQ(log.CountContaining("of another bridge"), 2);
+}
+
+TEST(JavaSignature, FollowsTheArgumentKinds) {
+    const std::int64_t timings[] = {0, 20};
+    const std::int32_t amplitudes[] = {0, 80};
+    const char* effect = "Landroid/os/VibrationEffect;";
+    EXPECT_EQ(platform::JavaSignature({50L, 60}, effect), "(JI)Landroid/os/VibrationEffect;");
+    EXPECT_EQ(platform::JavaSignature({timings, amplitudes, -1}, effect),
+              "([J[II)Landroid/os/VibrationEffect;");
+    EXPECT_EQ(platform::JavaSignature({"vibrator", JavaObject{}}, "V"),
+              "(Ljava/lang/String;Ljava/lang/Object;)V");
+    EXPECT_EQ(platform::JavaSignature({}, "Z"), "()Z");
 }
 
 TEST(RecordingJavaBridgeActivity, StaticActivityFieldAndMissingActivityOrService) {

@@ -47,8 +47,9 @@ inline bool Pulse(platform::JavaBridge& b, const VibratorSession& s, std::int64_
     if (!HasAmplitudeControl(b, s)) {
         return b.CallVoidMethod(s.vibrator, "vibrate", "(J)V", {milliseconds});
     }
-    platform::JavaObject effect = b.CallStaticObjectMethod(
-        s.effectClass, "createOneShot", "(JI)Landroid/os/VibrationEffect;", {milliseconds, amplitude});
+    platform::JavaObject effect =
+        b.CallStaticObjectMethod(s.effectClass, "createOneShot", "(JI)Landroid/os/VibrationEffect;",
+                                 {milliseconds, amplitude});
     return !effect.IsNull() &&
            b.CallVoidMethod(s.vibrator, "vibrate", "(Landroid/os/VibrationEffect;)V", {effect});
 }
@@ -60,9 +61,9 @@ inline bool Waveform(platform::JavaBridge& b, const VibratorSession& s,
     if (ReadSdkInt(b).value_or(0) < kEffectsSdk) {
         return b.CallVoidMethod(s.vibrator, "vibrate", "([JI)V", {timings, repeat});
     }
-    platform::JavaObject effect =
-        b.CallStaticObjectMethod(s.effectClass, "createWaveform",
-                                 "([J[II)Landroid/os/VibrationEffect;", {timings, amplitudes, repeat});
+    platform::JavaObject effect = b.CallStaticObjectMethod(s.effectClass, "createWaveform",
+                                                           "([J[II)Landroid/os/VibrationEffect;",
+                                                           {timings, amplitudes, repeat});
     return !effect.IsNull() &&
            b.CallVoidMethod(s.vibrator, "vibrate", "(Landroid/os/VibrationEffect;)V", {effect});
 }
