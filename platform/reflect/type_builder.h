@@ -26,7 +26,10 @@ const TypeInfo& TypeOf();
 
 // Stands in for the parameter of a class template when its definition is described.
 struct GenericPlaceholder {
+    using ThisType = GenericPlaceholder;
+    using BaseType = void;
     static constexpr std::string_view kReflectName = "T";
+    static void Reflect(TypeBuilder<GenericPlaceholder>&) {}
 };
 
 namespace detail {
@@ -198,6 +201,15 @@ public:
         mi.invoke = [fn](Object*, std::span<const ArgValue> args) {
             detail::InvokeStatic(fn, args, std::index_sequence_for<A...>{});
         };
+        m_info.m_methods.push_back(std::move(mi));
+        return *this;
+    }
+    // A method with a hand-written invoker (for operations whose C++ form is a template).
+    TypeBuilder& rawMethod(std::string methodName, bool isStatic, bool isPublic, std::vector<const TypeInfo*> params,
+                           std::function<void(Object*, std::span<const ArgValue>)> invoke) {
+        MethodInfo mi = Base(std::move(methodName), isPublic, isStatic);
+        mi.parameters = std::move(params);
+        mi.invoke = std::move(invoke);
         m_info.m_methods.push_back(std::move(mi));
         return *this;
     }

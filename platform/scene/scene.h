@@ -37,12 +37,20 @@ private:
     friend class World;
     friend class SceneObject;
     friend class Transform;
+    friend struct SceneAccess;
 
     std::string m_name, m_path;
     int m_buildIndex;
     bool m_loaded = false;
     bool m_keepAlive = false;
     std::vector<std::unique_ptr<SceneObject>> m_roots;
+};
+
+// Content loading fills a scene that is not loaded yet (no hooks run).
+struct SceneAccess {
+    static void SetRoots(Scene& scene, std::vector<std::unique_ptr<SceneObject>> roots);
+    static void SetBuildIndex(Scene& scene, int index) { scene.m_buildIndex = index; }
+    static void SetSceneRecursive(SceneObject& o, Scene* s);
 };
 
 }  // namespace platform

@@ -106,6 +106,7 @@ private:
     friend class Transform;
     friend class Scene;
     friend class GameComponent;
+    friend struct SceneAccess;
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {

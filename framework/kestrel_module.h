@@ -1,0 +1,3 @@
+#pragma once
+// Registers the framework module "Kestrel.Core" (classes in declaration order). Idempotent.
+void RegisterKestrelCoreModule();

@@ -1,0 +1,23 @@
+#include "game/game_module.h"
+
+#include "framework/core/type_catalogue.h"
+#include "framework/kestrel_module.h"
+#include "game/economy/currency_manager.h"
+#include "game/events/eventer.h"
+#include "game/extensions.h"
+#include "haptics/haptics_module.h"
+#include "platform/app/platform_modules.h"
+#include "unified_renderer/unified_renderer_module.h"
+
+void RegisterGameModules() {
+    platform::RegisterPlatformModules();
+    RegisterKestrelCoreModule();
+    RegisterUnifiedRendererModules();
+    RegisterHapticsModule();
+    if (platform::ModuleRegistry::IsDefined(AssemblyInfoProviders::MAIN_ASSEMBLY_NAME)) return;
+    platform::ModuleRegistry::Define(AssemblyInfoProviders::MAIN_ASSEMBLY_NAME,
+                                     {"Kestrel.Core", "Kestrel.UnifiedRenderer", "Kestrel.Haptics",
+                                      "Kestrel.UnifiedRenderer.Tweening", platform::kPlatformCoreModule})
+        .Add<LocalEvents, OnLocalEventAttribute, Cuttable, SlicedFruit>()
+        .Add<Eventer, CurrencyManager>();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the haptics module "Kestrel.Haptics". Idempotent.
+void RegisterHapticsModule();

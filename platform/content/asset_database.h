@@ -1,0 +1,79 @@
+#pragma once
+// AssetDatabase: loads content files under one root folder, once each, and owns what it
+// loaded for the rest of the run. File kinds:
+//   *.asset.json     a data asset: {"class": "UpgradeSO", "fields": {...}}
+//   *.template.json  an object tree to instantiate: {"object": {...}}
+//   *.scene.json     a scene: {"objects": [{...}, ...]}  (see content_reader.h)
+//   other extensions through registered importers (e.g. .wav, .png)
+// A file that fails to load logs one error "content: <file>: at <json location>: <what>"
+// and answers null; nothing of it is kept.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/content/data_asset.h"
+#include "platform/scene/scene.h"
+
+namespace platform {
+
+class AssetDatabase {
+public:
+    // Makes an object from a file of a registered extension; throws ContentError on failure.
+    using Importer = std::function<std::unique_ptr<Object>(const std::filesystem::path& file)>;
+
+    explicit AssetDatabase(std::filesystem::path root);
+    ~AssetDatabase();
+
+    // The database of the running program (set by the app; tests set their own).
+    static AssetDatabase* Current();
+    static void SetCurrent(AssetDatabase* db);
+
+    [[nodiscard]] const std::filesystem::path& root() const { return m_root; }
+
+    // By path relative to the root; ".asset.json" may be left out. Null on failure.
+    Object* LoadAsset(std::string_view path);
+    template <class T>
+    T* Load(std::string_view path) {
+        return dynamic_cast<T*>(LoadAsset(path));
+    }
+    // The root object of a template file (detached: instantiate it to use it). Null on failure.
+    SceneObject* LoadTemplate(std::string_view path);
+    // Every data asset of class `type` (or a subclass) in `folder` and its subfolders, in
+    // path order. Files of other classes are not kept; broken files log their error.
+    std::vector<Object*> LoadAll(std::string_view folder, const TypeInfo& type);
+    template <class T>
+    std::vector<T*> LoadAll(std::string_view folder) {
+        std::vector<T*> out;
+        for (Object* o : LoadAll(folder, TypeOf<T>())) out.push_back(static_cast<T*>(o));
+        return out;
+    }
+    // How many files were read so far (for caching tests).
+    [[nodiscard]] int filesRead() const { return m_filesRead; }
+
+    // Registers an importer for an extension such as ".wav".
+    void RegisterImporter(std::string extension, Importer importer);
+    // Adopts an object made in code under a virtual path (tests, generated assets).
+    Object* AddAsset(std::string path, std::unique_ptr<Object> asset);
+
+    // Normalises a content path: forward slashes, no leading "./" or "/".
+    static std::string Normalise(std::string_view path);
+
+private:
+    struct Entry {
+        std::unique_ptr<Object> object;
+        std::string error;  // set when loading failed
+    };
+    Entry& LoadEntry(const std::string& path);
+    std::unique_ptr<Object> ReadFile(const std::string& path);
+
+    std::filesystem::path m_root;
+    std::map<std::string, Entry, std::less<>> m_entries;
+    std::map<std::string, std::string, std::less<>> m_classOf;  // data asset path -> class name
+    std::map<std::string, Importer, std::less<>> m_importers;
+    int m_filesRead = 0;
+};
+
+}  // namespace platform

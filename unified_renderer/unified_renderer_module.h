@@ -1,0 +1,3 @@
+#pragma once
+// Registers the material-property module and its tweening module. Idempotent.
+void RegisterUnifiedRendererModules();
