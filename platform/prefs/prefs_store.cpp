@@ -1,19 +1,24 @@
 #include "platform/prefs/prefs_store.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/log/log.h"
@@ -42,6 +47,75 @@ SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
     }
     return *this;
 }
+
+// Copies the WAL back into the database on its own thread and connection. A passive
+// checkpoint never takes the write lock, so the main thread's commits go on while it waits
+// for the disk; SQLite then restarts the WAL from its start at the next commit, provided no
+// commit slipped in meanwhile. When commits come so fast that one always does (the WAL keeps
+// growing), a restart checkpoint holds commits back briefly (the main thread's write then
+// waits a few milliseconds), which guarantees the restart.
+class Checkpointer {
+public:
+    // WAL frames (pages, 4 KiB each) that make the writer ask for a passive checkpoint.
+    static constexpr int kRequestFrames = 1000;
+    // Frames at which the background checkpoint becomes a restart checkpoint.
+    static constexpr int kRestartFrames = 2 * kRequestFrames;
+    // Frames at which the writer checkpoints itself: only if the worker cannot keep up at all.
+    static constexpr int kForceFrames = 8 * kRequestFrames;
+
+    // `db`: a connection of its own to the same file, with a busy timeout set.
+    explicit Checkpointer(SqlConnection db) : m_db(std::move(db)), m_thread([this] { Run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // Called by SQLite after each commit on the writing connection, on the main thread.
+    static int AfterCommit(void* self, sqlite3* writer, const char* schema, int frames) {
+        if (frames >= kForceFrames) {
+            sqlite3_wal_checkpoint_v2(writer, schema, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        } else if (frames >= kRequestFrames) {
+            static_cast<Checkpointer*>(self)->Request(frames);
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void Request(int frames) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_requestedFrames > 0) return;
+            m_requestedFrames = frames;
+        }
+        m_cv.notify_one();
+    }
+
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_requestedFrames > 0 || m_stop; });
+            if (m_stop) return;
+            const int mode = m_requestedFrames >= kRestartFrames ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(m_db.get(), "main", mode, nullptr, nullptr);
+            lock.lock();
+            m_requestedFrames = 0;
+        }
+    }
+
+    SqlConnection m_db;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_requestedFrames = 0;  // WAL size at the pending request; 0 when none
+    bool m_stop = false;
+    std::thread m_thread;  // Last: starts once the members above exist.
+};
 
 }  // namespace detail
 
@@ -168,10 +242,15 @@ std::unique_ptr<PrefsStore> PrefsStore::InMemory() { return std::unique_ptr<Pref
 PrefsStore::~PrefsStore() { CloseDatabase(); }
 
 void PrefsStore::CloseDatabase() {
+    if (m_db) sqlite3_wal_hook(m_db.get(), nullptr, nullptr);
+    m_checkpointer.reset();
     m_upsert = SqlStatement();
     m_delete = SqlStatement();
     m_deleteAll = SqlStatement();
     m_db = SqlConnection();
+    // Only after SQLite closed its descriptors: closing ours releases no lock of theirs then.
+    if (m_lockFd >= 0) ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 void PrefsStore::OpenFile(const fs::path& directory) {
@@ -247,9 +326,12 @@ PrefsStore::OpenResult PrefsStore::TryOpen(std::string& error) {
     sqlite3_busy_timeout(m_db.get(), kBusyTimeoutMs);
     if (sqlite3_db_readonly(m_db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
 
-    // Exclusive locking before the first access keeps the WAL index in process memory (no
-    // -shm file) and keeps another process from changing the file behind our cache.
-    if ((rc = Exec(m_db.get(), "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return fail(rc);
+    // One store per file: the cache would not see another writer's changes.
+    m_lockFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_lockFd < 0) return fail(SQLITE_CANTOPEN, std::strerror(errno));
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        return fail(SQLITE_BUSY, errno == EWOULDBLOCK ? "in use by another running game" : std::strerror(errno));
+    }
 
     // Identify the file before changing anything in it: a foreign file is kept as it was.
     const int appId = QueryInt(m_db.get(), "PRAGMA application_id", rc);
@@ -270,6 +352,8 @@ PrefsStore::OpenResult PrefsStore::TryOpen(std::string& error) {
     if (rc != SQLITE_OK) return fail(rc);
     if (mode != "wal") return fail(SQLITE_CANTOPEN, "cannot use a WAL journal (mode " + mode + ")");
     if ((rc = Exec(m_db.get(), "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
+    // Checkpoints run on the worker (below), never inside a commit on this thread.
+    if ((rc = Exec(m_db.get(), "PRAGMA wal_autocheckpoint=0")) != SQLITE_OK) return fail(rc);
 
     if ((rc = Exec(m_db.get(), "BEGIN EXCLUSIVE")) != SQLITE_OK) return fail(rc);
     if (isNew) {
@@ -304,6 +388,22 @@ PrefsStore::OpenResult PrefsStore::TryOpen(std::string& error) {
     if (rc != SQLITE_OK) return fail(rc);
     m_deleteAll = Prepare(m_db.get(), "DELETE FROM prefs", rc);
     if (rc != SQLITE_OK) return fail(rc);
+
+    sqlite3* worker = nullptr;
+    rc = sqlite3_open_v2(file.c_str(), &worker, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    SqlConnection workerDb(worker);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(workerDb.get(), kBusyTimeoutMs);
+        // A connection opens the WAL on its first read; a checkpoint before that does nothing.
+        if (QueryText(workerDb.get(), "PRAGMA journal_mode", rc) != "wal") rc = SQLITE_ERROR;
+    }
+    if (rc == SQLITE_OK) {
+        m_checkpointer = std::make_unique<detail::Checkpointer>(std::move(workerDb));
+        sqlite3_wal_hook(m_db.get(), &detail::Checkpointer::AfterCommit, m_checkpointer.get());
+    } else {
+        // Still correct, only with the checkpoint inside an occasional commit.
+        sqlite3_wal_autocheckpoint(m_db.get(), detail::Checkpointer::kRequestFrames);
+    }
     return OpenResult::Ok;
 }
 
@@ -354,16 +454,21 @@ bool PrefsStore::LoadRows(sqlite3* db, std::string& error, bool& corrupt) {
 }
 
 void PrefsStore::LoadReadOnly() {
-    // First a normal read-only open (sees a WAL left by a crash when it can), then an
-    // immutable one for a directory where not even that is possible.
-    for (const char* query : {"mode=ro", "immutable=1"}) {
+    // A normal read-only open (sees the WAL, shares it with another running store), then one
+    // that needs no -shm file (a read-only directory), then an immutable one for when not
+    // even that is possible.
+    struct Attempt {
+        const char* query;
+        bool exclusive;
+    };
+    for (const Attempt& attempt : {Attempt{"mode=ro", false}, Attempt{"mode=ro", true}, Attempt{"immutable=1", false}}) {
         sqlite3* raw = nullptr;
-        const std::string uri = FileUri(m_path, query);
+        const std::string uri = FileUri(m_path, attempt.query);
         int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         SqlConnection db(raw);
         if (rc != SQLITE_OK) continue;
         sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-        Exec(db.get(), "PRAGMA locking_mode=EXCLUSIVE");
+        if (attempt.exclusive) Exec(db.get(), "PRAGMA locking_mode=EXCLUSIVE");
         if (QueryInt(db.get(), "PRAGMA application_id", rc) != kApplicationId || rc != SQLITE_OK) continue;
         std::string error;
         bool corrupt = false;
@@ -385,7 +490,9 @@ bool PrefsStore::MoveAside(std::string& movedTo, std::string& error) {
     movedTo = target;
     // Side files travel with it (renamed so that opening the kept file finds its own WAL);
     // a stale WAL left beside a new file would be replayed into it.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    // The -shm index is derived from the WAL and is rebuilt; it holds no data of its own.
+    fs::remove(m_path.string() + "-shm", ec);
+    for (const char* suffix : {"-wal", "-journal"}) {
         const fs::path side = m_path.string() + suffix;
         if (!fs::exists(fs::symlink_status(side, ec))) continue;
         if (fs::is_regular_file(side, ec) && fs::file_size(side, ec) == 0) {

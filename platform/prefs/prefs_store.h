@@ -8,7 +8,9 @@
 // loss may lose the last writes; the file stays consistent.
 //
 // Reads never touch SQL: all values are loaded into memory when the store opens, and every
-// write updates memory first, then the file.
+// write updates memory first, then the file. Copying the WAL back into the database (a
+// checkpoint, which waits for the disk: milliseconds) runs on a worker thread with its own
+// connection, so a write on the main thread never waits for it.
 //
 // Types: a key holds one value of one type; setting a value of another type replaces it.
 // A typed get of a key that holds another type answers the caller's default, exactly as for
@@ -17,13 +19,14 @@
 //
 // Failures never reach the caller and never crash the game:
 // - A corrupt, unreadable or foreign file is moved aside as `prefs.sqlite.corrupt-<time>`
-//   (with its `-wal`/`-shm` side files), one error is logged naming it, and the store
+//   (with its `-wal` journal beside it), one error is logged naming it, and the store
 //   starts empty.
 // - A store that cannot be written (read-only directory, disk full, locked by another
 //   process) logs one error, keeps serving and accepting values in memory, and retries the
 //   pending writes on each later write; once a retry succeeds the file is complete again.
 //
-// Main thread only. The open file is locked for the process that owns the store.
+// Main thread only. The open file is locked (flock) for the store that opened it: a second
+// store or game process on the same file reads its values once and keeps its own in memory.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -93,6 +96,8 @@ struct KeyEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
+
+class Checkpointer;
 
 }  // namespace detail
 
@@ -168,7 +173,9 @@ private:
     Map m_values;
     std::filesystem::path m_path;
 
+    int m_lockFd = -1;
     detail::SqlConnection m_db;
+    std::unique_ptr<detail::Checkpointer> m_checkpointer;
     detail::SqlStatement m_upsert;
     detail::SqlStatement m_delete;
     detail::SqlStatement m_deleteAll;
