@@ -10,7 +10,8 @@
 // Reads never touch SQL: all values are loaded into memory when the store opens, and every
 // write updates memory first, then the file. Copying the WAL back into the database (a
 // checkpoint, which waits for the disk: milliseconds) runs on a worker thread with its own
-// connection, so a write on the main thread never waits for it.
+// connection, so a write on the main thread does not wait for it; only when writes come
+// back to back for thousands of commits does one of them wait for a short final checkpoint.
 //
 // Types: a key holds one value of one type; setting a value of another type replaces it.
 // A typed get of a key that holds another type answers the caller's default, exactly as for
