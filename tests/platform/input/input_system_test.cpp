@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Step {
 struct SemanticsCase {
     const char* name;
     std::vector<Step> steps;
+    friend void PrintTo(const SemanticsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PointerSemantics : public ::testing::TestWithParam<SemanticsCase> {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct BadReplay {
     const char* text;
     int line;
     const char* what;
+    friend void PrintTo(const BadReplay& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReplayParseError : public ::testing::TestWithParam<BadReplay> {};
