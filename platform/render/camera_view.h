@@ -25,7 +25,7 @@ struct CameraView {
     float nearClip = 0.3f;     // world units
     float farClip = 1000.f;    // world units
     bool orthographic = false;
-    float orthographicSize = 5.f;  // half the view height, world units
+    float orthographicSize = 5.f;        // half the view height, world units
     glm::ivec2 viewportSize{720, 1280};  // pixels
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.f};
 
@@ -42,7 +42,9 @@ struct CameraView {
     [[nodiscard]] glm::mat4 ViewMatrix() const;
     // Camera space to GL clip space (-1..1 depth).
     [[nodiscard]] glm::mat4 ProjectionMatrix() const;
-    [[nodiscard]] glm::mat4 ViewProjectionMatrix() const { return ProjectionMatrix() * ViewMatrix(); }
+    [[nodiscard]] glm::mat4 ViewProjectionMatrix() const {
+        return ProjectionMatrix() * ViewMatrix();
+    }
 
     // World point to screen pixels (x, y) plus its distance in front of the camera (z).
     [[nodiscard]] glm::vec3 WorldToScreenPoint(glm::vec3 world) const;

@@ -26,11 +26,13 @@ struct Font::Impl {
     float bakeScale = 1.f;  // font units to atlas pixels
 
     const stbtt_packedchar* Glyph(char32_t& cp, int& index) const {
-        if (cp >= static_cast<char32_t>(kAsciiFirst) && cp < static_cast<char32_t>(kAsciiFirst + kAsciiCount)) {
+        if (cp >= static_cast<char32_t>(kAsciiFirst) &&
+            cp < static_cast<char32_t>(kAsciiFirst + kAsciiCount)) {
             index = static_cast<int>(cp) - kAsciiFirst;
             return ascii;
         }
-        if (cp >= static_cast<char32_t>(kLatinFirst) && cp < static_cast<char32_t>(kLatinFirst + kLatinCount)) {
+        if (cp >= static_cast<char32_t>(kLatinFirst) &&
+            cp < static_cast<char32_t>(kLatinFirst + kLatinCount)) {
             index = static_cast<int>(cp) - kLatinFirst;
             return latin;
         }
@@ -46,10 +48,14 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
     if (c < 0x80) return c;
     int extra;
     char32_t cp;
-    if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
-    else return U'\uFFFD';
+    if ((c & 0xE0) == 0xC0)
+        extra = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        extra = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        extra = 3, cp = c & 0x07;
+    else
+        return U'\uFFFD';
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (b(i) & 0xC0) != 0x80) return U'\uFFFD';
         cp = (cp << 6) | (b(i++) & 0x3F);
@@ -68,7 +74,8 @@ std::unique_ptr<Font> Font::Load(const std::string& path, float bakeSize) {
     auto impl = std::make_unique<Impl>();
     impl->ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (impl->ttf.empty() || stbtt_GetNumberOfFonts(impl->ttf.data()) < 1 ||
-        !stbtt_InitFont(&impl->info, impl->ttf.data(), stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0))) {
+        !stbtt_InitFont(&impl->info, impl->ttf.data(),
+                        stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0))) {
         LogErr("render: " + path + ": not a TrueType font");
         return nullptr;
     }
@@ -105,7 +112,8 @@ std::unique_ptr<Font> Font::Load(const std::string& path, float bakeSize) {
 
     // Atlas rows go in as baked (top row of the bitmap first), so a glyph's t coordinates
     // from the packer are its v coordinates.
-    auto atlas = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize, FilterMode::Bilinear, WrapMode::Clamp);
+    auto atlas =
+        std::make_shared<Texture2D>(kAtlasSize, kAtlasSize, FilterMode::Bilinear, WrapMode::Clamp);
     atlas->name = path;
     std::vector<std::uint8_t> rgba(alpha.size() * 4, 255);
     for (std::size_t i = 0; i < alpha.size(); ++i) rgba[i * 4 + 3] = alpha[i];
@@ -136,7 +144,8 @@ glm::vec2 Font::Measure(std::string_view text, float size) const {
         }
         int index;
         const stbtt_packedchar* range = m_impl->Glyph(cp, index);
-        if (prev) pen += stbtt_GetCodepointKernAdvance(&m_impl->info, prev, cp) * m_impl->bakeScale * s;
+        if (prev)
+            pen += stbtt_GetCodepointKernAdvance(&m_impl->info, prev, cp) * m_impl->bakeScale * s;
         pen += range[index].xadvance * s;
         prev = cp;
     }
@@ -158,7 +167,8 @@ float Font::AppendGlyphQuads(std::string_view text, glm::vec2 baseline, float si
         }
         int index;
         const stbtt_packedchar* range = m_impl->Glyph(cp, index);
-        if (prev) penBake += stbtt_GetCodepointKernAdvance(&m_impl->info, prev, cp) * m_impl->bakeScale;
+        if (prev)
+            penBake += stbtt_GetCodepointKernAdvance(&m_impl->info, prev, cp) * m_impl->bakeScale;
         prev = cp;
         float x = penBake, y = 0.f;
         stbtt_aligned_quad q;

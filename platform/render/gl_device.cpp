@@ -205,15 +205,15 @@ public:
         GlProgram* prog = EnsureProgram(material.shader());
         if (!prog->program || material.shader().input() != ShaderInput::Particle) return;
         m_scratch.clear();
-        static constexpr float kCorner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        static constexpr float kCorner[4][2] = {
+            {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
         for (const Particle& p : particles) {
             const float c = std::cos(p.rotation), s = std::sin(p.rotation);
             for (const auto& k : kCorner) {
                 const float x = k[0] * c - k[1] * s, y = k[0] * s + k[1] * c;
-                m_scratch.insert(m_scratch.end(),
-                                 {p.position.x, p.position.y, p.position.z, x, y, p.size,
-                                  k[0] + 0.5f, k[1] + 0.5f, p.color.r, p.color.g, p.color.b,
-                                  p.color.a});
+                m_scratch.insert(m_scratch.end(), {p.position.x, p.position.y, p.position.z, x, y,
+                                                   p.size, k[0] + 0.5f, k[1] + 0.5f, p.color.r,
+                                                   p.color.g, p.color.b, p.color.a});
             }
         }
         EnsureQuadIndices(particles.size());
@@ -223,8 +223,10 @@ public:
         SetProperties(*prog, material, nullptr);
         glBindVertexArray(m_particleVao);
         glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
-        glBufferData(GL_ARRAY_BUFFER, m_scratch.size() * sizeof(float), m_scratch.data(), GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(particles.size() * 6), GL_UNSIGNED_INT, nullptr);
+        glBufferData(GL_ARRAY_BUFFER, m_scratch.size() * sizeof(float), m_scratch.data(),
+                     GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(particles.size() * 6), GL_UNSIGNED_INT,
+                       nullptr);
         glBindVertexArray(0);
         ++m_stats.particleBatches;
         m_stats.particles += particles.size();
@@ -237,9 +239,14 @@ public:
         m_scratch.clear();
         for (const UiQuad& q : quads) {
             const glm::vec2 half = (q.max - q.min) * 0.5f, mid = (q.max + q.min) * 0.5f;
-            const float radius = std::clamp(q.cornerRadius, 0.f, std::min(std::abs(half.x), std::abs(half.y)));
-            const glm::vec2 corners[4] = {{q.min.x, q.min.y}, {q.max.x, q.min.y}, {q.max.x, q.max.y}, {q.min.x, q.max.y}};
-            const glm::vec2 uvs[4] = {{q.uvMin.x, q.uvMin.y}, {q.uvMax.x, q.uvMin.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMin.x, q.uvMax.y}};
+            const float radius =
+                std::clamp(q.cornerRadius, 0.f, std::min(std::abs(half.x), std::abs(half.y)));
+            const glm::vec2 corners[4] = {
+                {q.min.x, q.min.y}, {q.max.x, q.min.y}, {q.max.x, q.max.y}, {q.min.x, q.max.y}};
+            const glm::vec2 uvs[4] = {{q.uvMin.x, q.uvMin.y},
+                                      {q.uvMax.x, q.uvMin.y},
+                                      {q.uvMax.x, q.uvMax.y},
+                                      {q.uvMin.x, q.uvMax.y}};
             for (int k = 0; k < 4; ++k) {
                 const glm::vec2 local = corners[k] - mid;
                 m_scratch.insert(m_scratch.end(),
@@ -251,17 +258,20 @@ public:
         EnsureQuadIndices(quads.size());
         ApplyState({BlendMode::Alpha, CullMode::Off, false, false});
         glUseProgram(prog->program);
-        glUniform2f(prog->screen, static_cast<float>(std::max(m_size.x, 1)), static_cast<float>(std::max(m_size.y, 1)));
+        glUniform2f(prog->screen, static_cast<float>(std::max(m_size.x, 1)),
+                    static_cast<float>(std::max(m_size.y, 1)));
         glUniform1i(prog->texture, 0);
         glBindVertexArray(m_uiVao);
         glBindBuffer(GL_ARRAY_BUFFER, m_uiVbo);
-        glBufferData(GL_ARRAY_BUFFER, m_scratch.size() * sizeof(float), m_scratch.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, m_scratch.size() * sizeof(float), m_scratch.data(),
+                     GL_STREAM_DRAW);
         // One draw per run of quads that share a texture.
         std::size_t start = 0;
         while (start < quads.size()) {
             std::size_t end = start + 1;
             while (end < quads.size() && quads[end].texture == quads[start].texture) ++end;
-            const Texture2D& tex = quads[start].texture ? *quads[start].texture : *Texture2D::White();
+            const Texture2D& tex =
+                quads[start].texture ? *quads[start].texture : *Texture2D::White();
             const GLuint id = EnsureTexture(tex)->id;  // may switch the active unit
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, id);
@@ -299,21 +309,24 @@ private:
     static void Attrib(GLuint loc, GLint n, GLsizei stride, int offsetFloats) {
         glEnableVertexAttribArray(loc);
         glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offsetFloats) * sizeof(float)));
+                              reinterpret_cast<const void*>(
+                                  static_cast<std::uintptr_t>(offsetFloats) * sizeof(float)));
     }
 
     const void* Owner() const { return reinterpret_cast<const void*>(m_token->serial); }
 
     GlMeshBuffers* EnsureMesh(const Mesh& mesh) {
         GpuSlot& slot = mesh.gpu();
-        if (slot.IsCurrent(Owner(), mesh.version())) return static_cast<GlMeshBuffers*>(slot.resource.get());
+        if (slot.IsCurrent(Owner(), mesh.version()))
+            return static_cast<GlMeshBuffers*>(slot.resource.get());
         auto buf = std::make_unique<GlMeshBuffers>(m_token);
         const MeshData& d = mesh.data();
         const std::size_t n = d.positions.size();
         buf->hasNormals = !d.normals.empty();
         buf->hasUvs = !d.uvs.empty();
         buf->hasColors = !d.colors.empty();
-        const std::size_t posBytes = n * sizeof(glm::vec3), nrmBytes = buf->hasNormals ? posBytes : 0,
+        const std::size_t posBytes = n * sizeof(glm::vec3),
+                          nrmBytes = buf->hasNormals ? posBytes : 0,
                           uvBytes = buf->hasUvs ? n * sizeof(glm::vec2) : 0,
                           colBytes = buf->hasColors ? n * sizeof(Color) : 0;
         glGenVertexArrays(1, &buf->vao);
@@ -321,7 +334,8 @@ private:
         glGenBuffers(1, &buf->ibo);
         glBindVertexArray(buf->vao);
         glBindBuffer(GL_ARRAY_BUFFER, buf->vbo);
-        glBufferData(GL_ARRAY_BUFFER, posBytes + nrmBytes + uvBytes + colBytes, nullptr, GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, posBytes + nrmBytes + uvBytes + colBytes, nullptr,
+                     GL_STATIC_DRAW);
         std::size_t off = 0;
         auto stream = [&](GLuint loc, GLint comps, const void* data, std::size_t bytes) {
             if (bytes == 0) {
@@ -330,7 +344,8 @@ private:
             }
             glBufferSubData(GL_ARRAY_BUFFER, off, bytes, data);
             glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(off));
+            glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, 0,
+                                  reinterpret_cast<const void*>(off));
             off += bytes;
         };
         stream(0, 3, d.positions.data(), posBytes);
@@ -343,7 +358,8 @@ private:
             all.insert(all.end(), s.begin(), s.end());
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buf->ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, all.size() * sizeof(std::uint32_t), all.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, all.size() * sizeof(std::uint32_t), all.data(),
+                     GL_STATIC_DRAW);
         glBindVertexArray(0);
         slot.resource = std::move(buf);
         slot.version = mesh.version();
@@ -352,7 +368,8 @@ private:
 
     GlTexture* EnsureTexture(const Texture2D& tex) {
         GpuSlot& slot = tex.gpu();
-        if (slot.IsCurrent(Owner(), tex.version())) return static_cast<GlTexture*>(slot.resource.get());
+        if (slot.IsCurrent(Owner(), tex.version()))
+            return static_cast<GlTexture*>(slot.resource.get());
         if (!slot.resource || slot.resource->Owner() != Owner()) {
             auto t = std::make_unique<GlTexture>(m_token);
             glGenTextures(1, &t->id);
@@ -362,8 +379,8 @@ private:
         glActiveTexture(GL_TEXTURE0 + kScratchUnit);
         glBindTexture(GL_TEXTURE_2D, t->id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     tex.pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, tex.pixels().data());
         const GLint filter = tex.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
         const GLint wrap = tex.wrapMode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -420,7 +437,8 @@ private:
             prog->screen = loc("u_Screen");
             prog->texture = loc("u_Texture");
             prog->boundsY = loc("u_BoundsY");
-            for (const auto& sp : shader.properties()) prog->properties.push_back(loc(sp.name.c_str()));
+            for (const auto& sp : shader.properties())
+                prog->properties.push_back(loc(sp.name.c_str()));
         }
         slot.resource = std::move(prog);
         slot.version = 1;
@@ -469,16 +487,29 @@ private:
     }
 
     void ApplyState(const RenderState& s) {
-        if (s.depthTest) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+        if (s.depthTest)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
         switch (s.cull) {
-            case CullMode::Off: glDisable(GL_CULL_FACE); break;
-            case CullMode::Back: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-            case CullMode::Front: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+            case CullMode::Off:
+                glDisable(GL_CULL_FACE);
+                break;
+            case CullMode::Back:
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                break;
+            case CullMode::Front:
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_FRONT);
+                break;
         }
         switch (s.blend) {
-            case BlendMode::Opaque: glDisable(GL_BLEND); break;
+            case BlendMode::Opaque:
+                glDisable(GL_BLEND);
+                break;
             case BlendMode::Alpha:
                 glEnable(GL_BLEND);
                 // Colour blends by alpha; the surface's own alpha stays opaque.
@@ -504,7 +535,8 @@ private:
         }
         glBindVertexArray(0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(),
+                     GL_STATIC_DRAW);
         m_quadCapacity = cap;
     }
 
@@ -528,8 +560,9 @@ std::unique_ptr<GraphicsDevice> CreateGlDevice(Window& window) {
     const int version = epoxy_gl_version();
     const bool desktop = epoxy_is_desktop_gl();
     if ((desktop && version < 33) || (!desktop && version < 30)) {
-        LogErr("render: OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10) +
-               (desktop ? "" : " ES") + " is too old (need 3.3 or ES 3.0)");
+        LogErr("render: OpenGL " + std::to_string(version / 10) + "." +
+               std::to_string(version % 10) + (desktop ? "" : " ES") +
+               " is too old (need 3.3 or ES 3.0)");
         return nullptr;
     }
     return std::make_unique<GlDevice>(window);

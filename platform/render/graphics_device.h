@@ -46,7 +46,7 @@ struct Particle {
     glm::vec3 position{0.f};  // world
     float size = 1.f;         // edge length, world units
     Color color = Color::White();
-    float rotation = 0.f;     // radians, around the view axis
+    float rotation = 0.f;  // radians, around the view axis
 };
 
 // A screen-space quad in pixels, origin bottom-left. A null texture draws the colour.

@@ -63,7 +63,9 @@ float Material::GetFloat(std::string_view n) const {
     return (v && std::holds_alternative<float>(*v)) ? std::get<float>(*v) : 0.f;
 }
 
-int Material::GetInt(std::string_view n) const { return static_cast<int>(GetFloat(n)); }
+int Material::GetInt(std::string_view n) const {
+    return static_cast<int>(GetFloat(n));
+}
 
 Color Material::GetColor(std::string_view n) const {
     const PropertyValue* v = Find(n);
@@ -97,8 +99,12 @@ bool Fits(const PropertyValue& v, PropertyKind kind) {
 
 const PropertyValue& ResolveProperty(const ShaderProperty& prop, const Material& m,
                                      const MaterialPropertyBlock* block) {
-    if (block)
-        if (const PropertyValue* v = block->Find(prop.name); v && Fits(*v, prop.kind)) return *v;
+    if (block) {
+        // A null texture in a block means "not overridden".
+        const PropertyValue* v = block->Find(prop.name);
+        const auto* tex = v ? std::get_if<TextureRef>(v) : nullptr;
+        if (v && Fits(*v, prop.kind) && !(tex && !*tex)) return *v;
+    }
     if (const PropertyValue* v = m.Find(prop.name); v && Fits(*v, prop.kind)) return *v;
     return prop.defaultValue;
 }

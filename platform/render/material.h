@@ -3,7 +3,7 @@
 // per-slot set of overrides applied at draw time without copying the material.
 // A drawn property takes, in order: the block's value, the material's value, the shader's
 // default. A value of the wrong kind for the property is skipped (colour and vector are
-// interchangeable).
+// interchangeable), and so is a null texture in a block.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,7 +45,9 @@ public:
     void SetTexture(std::string_view name, TextureRef t) { m_table.Set(name, std::move(t)); }
     void Set(std::string_view name, PropertyValue v) { m_table.Set(name, std::move(v)); }
 
-    [[nodiscard]] const PropertyValue* Find(std::string_view name) const { return m_table.Find(name); }
+    [[nodiscard]] const PropertyValue* Find(std::string_view name) const {
+        return m_table.Find(name);
+    }
     [[nodiscard]] bool Has(std::string_view name) const { return Find(name) != nullptr; }
     // The value when set with that kind, else `fallback`.
     [[nodiscard]] float GetFloat(std::string_view name, float fallback = 0.f) const;

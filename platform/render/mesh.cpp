@@ -33,13 +33,16 @@ std::string MeshData::Validate() const {
         if (subMeshes[s].size() % 3 != 0)
             return "sub-mesh " + std::to_string(s) + " index count is not a multiple of 3";
         for (std::uint32_t i : subMeshes[s])
-            if (i >= n) return "sub-mesh " + std::to_string(s) + " index " + std::to_string(i) +
-                               " out of range";
+            if (i >= n)
+                return "sub-mesh " + std::to_string(s) + " index " + std::to_string(i) +
+                       " out of range";
     }
     return {};
 }
 
-Mesh::Mesh(MeshData data, std::string name_) : name(std::move(name_)) { SetData(std::move(data)); }
+Mesh::Mesh(MeshData data, std::string name_) : name(std::move(name_)) {
+    SetData(std::move(data));
+}
 
 void Mesh::SetData(MeshData data) {
     if (std::string err = data.Validate(); !err.empty()) {

@@ -23,9 +23,9 @@ struct Bounds {
 
 struct MeshData {
     std::vector<glm::vec3> positions;
-    std::vector<glm::vec3> normals;  // empty or one per position, unit length
-    std::vector<glm::vec2> uvs;      // empty or one per position
-    std::vector<Color> colors;       // empty (white) or one per position
+    std::vector<glm::vec3> normals;                     // empty or one per position, unit length
+    std::vector<glm::vec2> uvs;                         // empty or one per position
+    std::vector<Color> colors;                          // empty (white) or one per position
     std::vector<std::vector<std::uint32_t>> subMeshes;  // triangle lists
 
     [[nodiscard]] std::size_t VertexCount() const { return positions.size(); }

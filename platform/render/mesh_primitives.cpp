@@ -6,8 +6,8 @@
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
-#include <glm/trigonometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <glm/trigonometric.hpp>
 
 namespace platform {
 
@@ -91,7 +91,9 @@ std::vector<Ring> SphereRings(float radius, int rings) {
     return out;
 }
 
-float Positive(float v, float fallback) { return (v > 0.f && std::isfinite(v)) ? v : fallback; }
+float Positive(float v, float fallback) {
+    return (v > 0.f && std::isfinite(v)) ? v : fallback;
+}
 
 }  // namespace
 
@@ -158,10 +160,10 @@ MeshData MakeCylinder(float radius, float height, int segments) {
     Builder b(1);
     Lathe(b, 0, {{0.f, h, 0.f, 1.f, 1.f}, {radius, h, 0.f, 1.f, 1.f}}, segments, 0.f, 2.f * kPi,
           true);
-    Lathe(b, 0, {{radius, h, 1.f, 0.f, 1.f}, {radius, -h, 1.f, 0.f, 0.f}}, segments, 0.f,
-          2.f * kPi, true);
-    Lathe(b, 0, {{radius, -h, 0.f, -1.f, 0.f}, {0.f, -h, 0.f, -1.f, 0.f}}, segments, 0.f,
-          2.f * kPi, true);
+    Lathe(b, 0, {{radius, h, 1.f, 0.f, 1.f}, {radius, -h, 1.f, 0.f, 0.f}}, segments, 0.f, 2.f * kPi,
+          true);
+    Lathe(b, 0, {{radius, -h, 0.f, -1.f, 0.f}, {0.f, -h, 0.f, -1.f, 0.f}}, segments, 0.f, 2.f * kPi,
+          true);
     return std::move(b.mesh);
 }
 
@@ -209,7 +211,8 @@ MeshData MakeSphereWedge(float radius, float startDeg, float sweepDeg, int segme
         for (const Ring& r : meridian) {
             const glm::vec3 p = r.radius == 0.f ? glm::vec3(0.f, r.y, 0.f)
                                                 : glm::vec3(r.radius * c, r.y, r.radius * s);
-            const glm::vec2 uv(0.5f + 0.5f * glm::dot(p, axisOut) / radius, 0.5f + 0.5f * p.y / radius);
+            const glm::vec2 uv(0.5f + 0.5f * glm::dot(p, axisOut) / radius,
+                               0.5f + 0.5f * p.y / radius);
             rim.push_back(b.Vertex(p, n, uv));
         }
         for (std::size_t i = 0; i + 1 < rim.size(); ++i) b.Triangle(1, centre, rim[i], rim[i + 1]);

@@ -21,7 +21,8 @@ void DrawList::AddRenderer(const Mesh& mesh, std::span<const Material* const> ma
     const std::size_t n = std::min<std::size_t>(materials.size(), mesh.SubMeshCount());
     for (std::size_t i = 0; i < n; ++i) {
         if (!materials[i]) continue;
-        AddMesh(mesh, static_cast<int>(i), *materials[i], i < blocks.size() ? blocks[i] : nullptr, model);
+        AddMesh(mesh, static_cast<int>(i), *materials[i], i < blocks.size() ? blocks[i] : nullptr,
+                model);
     }
 }
 
@@ -63,13 +64,15 @@ void Renderer::Render(const DrawList& list, const CameraView& cameraIn, const Li
     for (std::uint32_t i = 0; i < meshes.size(); ++i) {
         const auto& it = meshes[i];
         const float d = depth(glm::vec3(it.model * glm::vec4(it.mesh->bounds().Center(), 1.f)));
-        (it.material->state.blend == BlendMode::Opaque ? m_opaque : m_transparent).push_back({d, i, false});
+        (it.material->state.blend == BlendMode::Opaque ? m_opaque : m_transparent)
+            .push_back({d, i, false});
     }
     const auto batches = list.particleBatches();
     const auto parts = list.particles();
     for (std::uint32_t i = 0; i < batches.size(); ++i) {
         glm::vec3 c(0.f);
-        for (std::size_t k = 0; k < batches[i].count; ++k) c += parts[batches[i].first + k].position;
+        for (std::size_t k = 0; k < batches[i].count; ++k)
+            c += parts[batches[i].first + k].position;
         m_transparent.push_back({depth(c / static_cast<float>(batches[i].count)), i, true});
     }
 
@@ -84,12 +87,16 @@ void Renderer::Render(const DrawList& list, const CameraView& cameraIn, const Li
         return a.key < b.key;
     });
     auto orderOf = [&](const Order& o) {
-        return o.particles ? batches[o.index].material->renderOrder : meshes[o.index].material->renderOrder;
+        return o.particles ? batches[o.index].material->renderOrder
+                           : meshes[o.index].material->renderOrder;
     };
-    std::stable_sort(m_transparent.begin(), m_transparent.end(), [&](const Order& a, const Order& b) {
+    // std::sort with a full tie-break: stable_sort would allocate a buffer every frame.
+    std::sort(m_transparent.begin(), m_transparent.end(), [&](const Order& a, const Order& b) {
         const int ra = orderOf(a), rb = orderOf(b);
         if (ra != rb) return ra < rb;
-        return a.key > b.key;
+        if (a.key != b.key) return a.key > b.key;
+        if (a.particles != b.particles) return a.particles < b.particles;
+        return a.index < b.index;
     });
 
     for (const Order& o : m_opaque) {

@@ -44,7 +44,9 @@ public:
     // The particles are copied.
     void AddParticles(std::span<const Particle> particles, const Material& material);
     void AddUiQuad(const UiQuad& quad) { m_ui.push_back(quad); }
-    void AddUiQuads(std::span<const UiQuad> quads) { m_ui.insert(m_ui.end(), quads.begin(), quads.end()); }
+    void AddUiQuads(std::span<const UiQuad> quads) {
+        m_ui.insert(m_ui.end(), quads.begin(), quads.end());
+    }
     void Clear();
 
     [[nodiscard]] std::span<const MeshItem> meshes() const { return m_meshes; }

@@ -7,26 +7,33 @@ namespace platform {
 
 PropertyKind KindOf(const PropertyValue& v) {
     switch (v.index()) {
-        case 0: return PropertyKind::Float;
-        case 1: return PropertyKind::Color;
-        case 2: return PropertyKind::Vector;
-        default: return PropertyKind::Texture;
+        case 0:
+            return PropertyKind::Float;
+        case 1:
+            return PropertyKind::Color;
+        case 2:
+            return PropertyKind::Vector;
+        default:
+            return PropertyKind::Texture;
     }
 }
 
 const char* ToString(PropertyKind k) {
     switch (k) {
-        case PropertyKind::Float: return "float";
-        case PropertyKind::Color: return "colour";
-        case PropertyKind::Vector: return "vector";
-        case PropertyKind::Texture: return "texture";
+        case PropertyKind::Float:
+            return "float";
+        case PropertyKind::Color:
+            return "colour";
+        case PropertyKind::Vector:
+            return "vector";
+        case PropertyKind::Texture:
+            return "texture";
     }
     return "?";
 }
 
 Shader::Shader(std::string name, ShaderInput input, std::string vertexBody,
-               std::string fragmentBody, std::vector<ShaderProperty> properties,
-               RenderState state)
+               std::string fragmentBody, std::vector<ShaderProperty> properties, RenderState state)
     : m_name(std::move(name)),
       m_input(input),
       m_vertex(std::move(vertexBody)),
@@ -43,8 +50,9 @@ const ShaderProperty* Shader::FindProperty(std::string_view name) const {
 namespace {
 
 const char* Header(ShaderDialect d) {
-    return d == ShaderDialect::Glsl330 ? "#version 330 core\n"
-                                       : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    return d == ShaderDialect::Glsl330
+               ? "#version 330 core\n"
+               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
 // Vertex stage shared by every mesh shader.
@@ -241,18 +249,22 @@ const TextureRef kNoTexture{};
 
 }  // namespace
 
-std::string Shader::VertexSource(ShaderDialect d) const { return Header(d) + m_vertex; }
-std::string Shader::FragmentSource(ShaderDialect d) const { return Header(d) + m_fragment; }
+std::string Shader::VertexSource(ShaderDialect d) const {
+    return Header(d) + m_vertex;
+}
+std::string Shader::FragmentSource(ShaderDialect d) const {
+    return Header(d) + m_fragment;
+}
 
 const std::shared_ptr<const Shader>& Shader::Lit() {
-    static const auto s = MakeShared(
-        "Lit", ShaderInput::Mesh, kMeshVertex, std::string(kLitCommon) + kLitFragment,
-        {{"_Color", PropertyKind::Color, Color::White()},
-         {"_MainTex", PropertyKind::Texture, kNoTexture},
-         {"_RimColor", PropertyKind::Color, Color(1.f, 1.f, 1.f, 1.f)},
-         {"_RimPower", PropertyKind::Float, 3.f},
-         {"_RimStrength", PropertyKind::Float, 0.35f}},
-        {});
+    static const auto s =
+        MakeShared("Lit", ShaderInput::Mesh, kMeshVertex, std::string(kLitCommon) + kLitFragment,
+                   {{"_Color", PropertyKind::Color, Color::White()},
+                    {"_MainTex", PropertyKind::Texture, kNoTexture},
+                    {"_RimColor", PropertyKind::Color, Color(1.f, 1.f, 1.f, 1.f)},
+                    {"_RimPower", PropertyKind::Float, 3.f},
+                    {"_RimStrength", PropertyKind::Float, 0.35f}},
+                   {});
     return s;
 }
 
@@ -265,33 +277,33 @@ const std::shared_ptr<const Shader>& Shader::Unlit() {
 }
 
 const std::shared_ptr<const Shader>& Shader::JuiceGlass() {
-    static const auto s = MakeShared(
-        "JuiceGlass", ShaderInput::Mesh, kMeshVertex, std::string(kLitCommon) + kJuiceFragment,
-        {{"_FillMap", PropertyKind::Texture, kNoTexture},
-         {"_FillAmount", PropertyKind::Float, 0.f},
-         {"_BackFaceColor", PropertyKind::Color, Color::White()},
-         {"_FillScale", PropertyKind::Float, 0.9f}},
-        {BlendMode::Opaque, CullMode::Off, true, true});
+    static const auto s = MakeShared("JuiceGlass", ShaderInput::Mesh, kMeshVertex,
+                                     std::string(kLitCommon) + kJuiceFragment,
+                                     {{"_FillMap", PropertyKind::Texture, kNoTexture},
+                                      {"_FillAmount", PropertyKind::Float, 0.f},
+                                      {"_BackFaceColor", PropertyKind::Color, Color::White()},
+                                      {"_FillScale", PropertyKind::Float, 0.9f}},
+                                     {BlendMode::Opaque, CullMode::Off, true, true});
     return s;
 }
 
 const std::shared_ptr<const Shader>& Shader::Pipe() {
-    static const auto s = MakeShared(
-        "Pipe", ShaderInput::Mesh, kMeshVertex, std::string(kLitCommon) + kPipeFragment,
-        {{"_PipeColors", PropertyKind::Texture, kNoTexture},
-         {"_Offset", PropertyKind::Float, 0.f},
-         {"_Color", PropertyKind::Color, Color::White()}},
-        {});
+    static const auto s =
+        MakeShared("Pipe", ShaderInput::Mesh, kMeshVertex, std::string(kLitCommon) + kPipeFragment,
+                   {{"_PipeColors", PropertyKind::Texture, kNoTexture},
+                    {"_Offset", PropertyKind::Float, 0.f},
+                    {"_Color", PropertyKind::Color, Color::White()}},
+                   {});
     return s;
 }
 
 const std::shared_ptr<const Shader>& Shader::Particle() {
-    static const auto s = MakeShared("Particle", ShaderInput::Particle, kParticleVertex,
-                                     kParticleFragment,
-                                     {{"_Color", PropertyKind::Color, Color::White()},
-                                      {"_MainTex", PropertyKind::Texture, kNoTexture},
-                                      {"_Round", PropertyKind::Float, 1.f}},
-                                     {BlendMode::Alpha, CullMode::Off, true, false});
+    static const auto s =
+        MakeShared("Particle", ShaderInput::Particle, kParticleVertex, kParticleFragment,
+                   {{"_Color", PropertyKind::Color, Color::White()},
+                    {"_MainTex", PropertyKind::Texture, kNoTexture},
+                    {"_Round", PropertyKind::Float, 1.f}},
+                   {BlendMode::Alpha, CullMode::Off, true, false});
     return s;
 }
 

@@ -7,7 +7,8 @@
 // size), 2 uv, 3 colour, 4 UI corner radius. Uniforms set by the device: u_Model,
 // u_ViewProj, u_NormalMatrix, u_CameraPos, u_CameraRight, u_CameraUp, u_LightDir (unit,
 // towards the light), u_LightColor, u_Ambient, u_Time (seconds), u_Screen (pixels),
-// u_Texture (UI only), u_BoundsY (the mesh's lowest and highest y in object space). Property uniforms are named as the properties ("_Color").
+// u_Texture (UI only), u_BoundsY (the mesh's lowest and highest y in object space). Property
+// uniforms are named as the properties ("_Color").
 #include <memory>
 #include <string>
 #include <string_view>

@@ -11,8 +11,8 @@ namespace platform {
 namespace {
 int CheckedSize(int v, const char* what) {
     if (v >= 1 && v <= Texture2D::kMaxSize) return v;
-    LogErr(std::string("render: texture: ") + what + " " + std::to_string(v) +
-           " outside 1.." + std::to_string(Texture2D::kMaxSize) + ", clamped");
+    LogErr(std::string("render: texture: ") + what + " " + std::to_string(v) + " outside 1.." +
+           std::to_string(Texture2D::kMaxSize) + ", clamped");
     return std::clamp(v, 1, Texture2D::kMaxSize);
 }
 }  // namespace

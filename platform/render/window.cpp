@@ -62,8 +62,8 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     }
     win->m_context = SDL_GL_CreateContext(win->m_window);
     if (!win->m_context) {
-        LogErr(std::string("render: window: cannot create ") + (s.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
-               " context: " + SDL_GetError());
+        LogErr(std::string("render: window: cannot create ") +
+               (s.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
         return nullptr;
     }
     SDL_GL_MakeCurrent(win->m_window, win->m_context);
@@ -89,7 +89,9 @@ glm::ivec2 Window::DrawableSize() const {
     return {w, h};
 }
 
-void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(m_window, title.c_str()); }
+void Window::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(m_window, title.c_str());
+}
 
 bool Window::SetVsync(int interval) {
     if (SDL_GL_SetSwapInterval(interval) != 0) {
@@ -106,7 +108,9 @@ std::string Window::VideoDriver() const {
     return d ? d : "";
 }
 
-void Window::Present() { SDL_GL_SwapWindow(m_window); }
+void Window::Present() {
+    SDL_GL_SwapWindow(m_window);
+}
 
 bool Window::IsCloseEvent(const SDL_Event& e) const {
     if (e.type == SDL_QUIT) return true;

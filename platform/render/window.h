@@ -17,8 +17,8 @@ struct SDL_Window;
 namespace platform {
 
 struct WindowSettings {
-    int width = 720;   // pixels
-    int height = 1280; // pixels
+    int width = 720;    // pixels
+    int height = 1280;  // pixels
     std::string title = "Shuriken Chef";
     bool resizable = true;
     bool hidden = false;

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     if (!window) return 1;
     auto device = CreateGlDevice(*window);
     if (!device) return 1;
-    std::printf("render_demo: %s on %s\n", device->Description().c_str(), window->VideoDriver().c_str());
+    std::printf("render_demo: %s on %s\n", device->Description().c_str(),
+                window->VideoDriver().c_str());
     Renderer renderer(*device);
 
     Mesh ground(MakePlane({14.f, 20.f}), "ground");
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
 
     // Juice glass: five rows of orange then five of red, filled to 0.45 of the height.
     auto fillMap = std::make_shared<Texture2D>(1, 10, FilterMode::Point, WrapMode::Clamp);
-    for (int r = 0; r < 10; ++r) fillMap->SetPixel(0, r, r < 5 ? Color(1.f, 0.6f, 0.1f) : Color(0.9f, 0.15f, 0.25f));
+    for (int r = 0; r < 10; ++r)
+        fillMap->SetPixel(0, r, r < 5 ? Color(1.f, 0.6f, 0.1f) : Color(0.9f, 0.15f, 0.25f));
     fillMap->Upload();
     Material juice(Shader::JuiceGlass());
     MaterialPropertyBlock juiceBlock;
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
     // Pipe: a column of 20 rows, a few coloured, scrolled.
     auto pipeColors = std::make_shared<Texture2D>(1, 20, FilterMode::Point, WrapMode::Clamp);
     pipeColors->Fill(Color::Black());
-    for (int r : {2, 3, 9, 10, 11, 16}) pipeColors->SetPixel(0, r, r < 5 ? Color(0.f, 1.f, 1.f) : Color(1.f, 0.5f, 0.f));
+    for (int r : {2, 3, 9, 10, 11, 16})
+        pipeColors->SetPixel(0, r, r < 5 ? Color(0.f, 1.f, 1.f) : Color(1.f, 0.5f, 0.f));
     pipeColors->Upload();
     Material pipe(Shader::Pipe());
     MaterialPropertyBlock pipeBlock;
@@ -97,7 +100,8 @@ int main(int argc, char** argv) {
     std::vector<Particle> burst;
     for (int i = 0; i < 60; ++i) {
         const float a = i * 2.399963f, r = 0.25f + 0.9f * std::sqrt(i / 60.f);
-        burst.push_back({{1.8f + r * std::cos(a), 3.1f + r * std::sin(a) * 0.8f, 1.f + 0.2f * std::sin(i * 1.7f)},
+        burst.push_back({{1.8f + r * std::cos(a), 3.1f + r * std::sin(a) * 0.8f,
+                          1.f + 0.2f * std::sin(i * 1.7f)},
                          0.14f + 0.06f * (i % 3),
                          Color::HSVToRGB(0.02f + 0.1f * (i % 5) / 5.f, 0.9f, 1.f, 0.9f)});
     }
@@ -114,34 +118,59 @@ int main(int argc, char** argv) {
     const Material* orange[] = {&orangeSkin, &orangeFlesh};
     const Material* melon[] = {&melonSkin, &melonFlesh};
     // Two orange halves: one cut face up towards the camera, one dome up.
-    list.AddRenderer(half, orange, {}, Trs({-1.75f, 0.5f, -1.3f}, {115.f, 0.f, 0.f}, glm::vec3(1.1f)));
+    list.AddRenderer(half, orange, {},
+                     Trs({-1.75f, 0.5f, -1.3f}, {115.f, 0.f, 0.f}, glm::vec3(1.1f)));
     list.AddRenderer(half, orange, {}, Trs({-0.6f, 0.f, -1.5f}, {0.f, 0.f, 0.f}, glm::vec3(1.1f)));
     // Two melon quarters, both cut faces turned towards the camera.
-    list.AddRenderer(quarter, melon, {}, Trs({0.7f, 0.f, -1.4f}, {0.f, -45.f, 0.f}, glm::vec3(1.3f)));
-    list.AddRenderer(quarter, melon, {}, Trs({1.8f, 0.f, -1.1f}, {0.f, -20.f, 0.f}, glm::vec3(1.3f)));
-    list.AddMesh(cylinder, 0, juice, &juiceBlock, Trs({-1.3f, 2.4f, 2.2f}, {0.f, 0.f, 0.f}, {1.f, 1.6f, 1.f}));
-    list.AddMesh(cylinder, 0, glassShell, nullptr, Trs({-1.3f, 2.4f, 2.2f}, {0.f, 0.f, 0.f}, {1.06f, 1.65f, 1.06f}));
+    list.AddRenderer(quarter, melon, {},
+                     Trs({0.7f, 0.f, -1.4f}, {0.f, -45.f, 0.f}, glm::vec3(1.3f)));
+    list.AddRenderer(quarter, melon, {},
+                     Trs({1.8f, 0.f, -1.1f}, {0.f, -20.f, 0.f}, glm::vec3(1.3f)));
+    list.AddMesh(cylinder, 0, juice, &juiceBlock,
+                 Trs({-1.3f, 2.4f, 2.2f}, {0.f, 0.f, 0.f}, {1.f, 1.6f, 1.f}));
+    list.AddMesh(cylinder, 0, glassShell, nullptr,
+                 Trs({-1.3f, 2.4f, 2.2f}, {0.f, 0.f, 0.f}, {1.06f, 1.65f, 1.06f}));
     list.AddMesh(pipeMesh, 0, pipe, &pipeBlock, Trs({0.9f, 2.3f, 2.6f}, {0.f, 0.f, 70.f}));
     list.AddParticles(burst, particleMat);
 
     // UI panel: rounded backdrop with a shadow, a title in bold, a line of regular text.
     const glm::ivec2 fb = device->FramebufferSize();
     const glm::vec2 panelMin(60.f, fb.y - 250.f), panelMax(fb.x - 60.f, fb.y - 60.f);
-    list.AddUiQuad({panelMin + glm::vec2(8.f, -8.f), panelMax + glm::vec2(8.f, -8.f), {0, 0}, {1, 1}, {0, 0, 0, 0.35f}, nullptr, 28.f});
+    list.AddUiQuad({panelMin + glm::vec2(8.f, -8.f),
+                    panelMax + glm::vec2(8.f, -8.f),
+                    {0, 0},
+                    {1, 1},
+                    {0, 0, 0, 0.35f},
+                    nullptr,
+                    28.f});
     list.AddUiQuad({panelMin, panelMax, {0, 0}, {1, 1}, {1.f, 0.97f, 0.9f, 0.95f}, nullptr, 28.f});
     std::vector<UiQuad> text;
     if (bold && font) {
         const std::string title = "Shuriken Chef";
         const float w = bold->Measure(title, 64.f).x;
-        bold->AppendGlyphQuads(title, {(fb.x - w) * 0.5f, panelMax.y - 90.f}, 64.f, {0.85f, 0.3f, 0.1f}, text);
+        bold->AppendGlyphQuads(title, {(fb.x - w) * 0.5f, panelMax.y - 90.f}, 64.f,
+                               {0.85f, 0.3f, 0.1f}, text);
         const std::string line = "Slice fruit, fill the glass!";
         const float w2 = font->Measure(line, 36.f).x;
-        font->AppendGlyphQuads(line, {(fb.x - w2) * 0.5f, panelMax.y - 150.f}, 36.f, {0.2f, 0.2f, 0.25f}, text);
+        font->AppendGlyphQuads(line, {(fb.x - w2) * 0.5f, panelMax.y - 150.f}, 36.f,
+                               {0.2f, 0.2f, 0.25f}, text);
     }
     list.AddUiQuads(text);
     // A slider-like bar at the bottom.
-    list.AddUiQuad({{80.f, 80.f}, {fb.x - 80.f, 120.f}, {0, 0}, {1, 1}, {0.15f, 0.15f, 0.2f, 0.8f}, nullptr, 20.f});
-    list.AddUiQuad({{84.f, 84.f}, {84.f + (fb.x - 168.f) * 0.6f, 116.f}, {0, 0}, {1, 1}, {0.3f, 0.85f, 0.4f, 1.f}, nullptr, 16.f});
+    list.AddUiQuad({{80.f, 80.f},
+                    {fb.x - 80.f, 120.f},
+                    {0, 0},
+                    {1, 1},
+                    {0.15f, 0.15f, 0.2f, 0.8f},
+                    nullptr,
+                    20.f});
+    list.AddUiQuad({{84.f, 84.f},
+                    {84.f + (fb.x - 168.f) * 0.6f, 116.f},
+                    {0, 0},
+                    {1, 1},
+                    {0.3f, 0.85f, 0.4f, 1.f},
+                    nullptr,
+                    16.f});
 
     CameraView cam;
     cam.position = {0.f, 4.6f, -8.5f};
