@@ -97,7 +97,8 @@ double RunBatch(D& d, const std::vector<K>& present, const std::vector<K>& absen
         for (const K& k : present) sum += d.Remove(k) ? 1 : 0;
     }
     benchmark::DoNotOptimize(sum);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     t.allocations += allocs.Count();
     t.seconds += s;
     return s;
@@ -115,7 +116,8 @@ void BM_Dictionary(benchmark::State& state) {
         ours.Insert(present[i], static_cast<int>(i));
         base.Insert(present[i], static_cast<int>(i));
     }
-    // Warm both once, so first-use costs (node slots touched first, baseline rehash) are not counted.
+    // Warm both once, so first-use costs (node slots touched first, baseline rehash) are not
+    // counted.
     Totals warm;
     RunBatch<op>(ours, present, absent, warm);
     RunBatch<op>(base, present, absent, warm);
@@ -143,7 +145,7 @@ void BM_Dictionary(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(ops));
 }
 
-#define DICT_BENCH(K, OP, NAME)                                                       \
+#define DICT_BENCH(K, OP, NAME) \
     BENCHMARK_TEMPLATE(BM_Dictionary, K, OP)->Name(NAME)->Arg(1000)->Arg(100000)->UseManualTime()
 
 DICT_BENCH(int, Op::LookupHit, "int/lookup_hit");

@@ -21,7 +21,8 @@
 // Primary template: no hash for K. Specialise it for your key type (see above).
 template <class K, class Enable = void>
 struct DictionaryHash {
-    static_assert(sizeof(K) == 0, "no DictionaryHash for this key type: specialise DictionaryHash<K>");
+    static_assert(sizeof(K) == 0,
+                  "no DictionaryHash for this key type: specialise DictionaryHash<K>");
 };
 
 // Integers, bool, characters and enumerations: the value itself; 64-bit values fold their
@@ -85,7 +86,8 @@ template <class K>
 std::string DictionaryKeyText(const K& key) {
     if constexpr (std::is_same_v<K, bool>) {
         return key ? "true" : "false";
-    } else if constexpr (std::is_pointer_v<K> && std::is_convertible_v<const K&, std::string_view>) {
+    } else if constexpr (std::is_pointer_v<K> &&
+                         std::is_convertible_v<const K&, std::string_view>) {
         return key ? std::string(key) : std::string("null");
     } else if constexpr (std::is_convertible_v<const K&, std::string_view>) {
         return std::string(std::string_view(key));
@@ -93,7 +95,7 @@ std::string DictionaryKeyText(const K& key) {
         return std::to_string(key);
     } else if constexpr (std::is_enum_v<K>) {
         return std::to_string(static_cast<std::underlying_type_t<K>>(key));
-    } else if constexpr (requires(std::ostream& os) { os << key; }) {
+    } else if constexpr (requires(std::ostream & os) { os << key; }) {
         std::ostringstream os;
         os << key;
         return os.str();
@@ -112,9 +114,13 @@ bool DictionaryKeyIsNone(const K& key) {
         return key == nullptr;
     } else if constexpr (std::is_convertible_v<const K&, std::string_view>) {
         return false;  // texts compare with nullptr as C strings; they are never none
-    } else if constexpr (requires { { key == nullptr } -> std::convertible_to<bool>; }) {
+    } else if constexpr (requires {
+                             { key == nullptr } -> std::convertible_to<bool>;
+                         }) {
         return key == nullptr;
-    } else if constexpr (requires { { key == std::nullopt } -> std::convertible_to<bool>; }) {
+    } else if constexpr (requires {
+                             { key == std::nullopt } -> std::convertible_to<bool>;
+                         }) {
         return key == std::nullopt;
     } else {
         return false;

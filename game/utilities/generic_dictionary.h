@@ -42,8 +42,9 @@ public:
     std::vector<KeyValuePair> list;
 
 private:
-    std::unordered_map<TKey, std::int32_t, DictionaryStdHasher<TKey>> indexByKey;  // key -> position in list
-    Map dict;                                                                      // the lookup map
+    std::unordered_map<TKey, std::int32_t, DictionaryStdHasher<TKey>>
+        indexByKey;  // key -> position in list
+    Map dict;        // the lookup map
 
 public:
     // Read and written by users; no operation checks it.
@@ -58,7 +59,8 @@ public:
         for (std::size_t i = 0; i < list.size(); ++i) {
             const KeyValuePair& p = list[i];
             if (DictionaryKeyIsNone(p.Key)) continue;
-            if (dict.emplace(p.Key, p.Value).second) indexByKey.emplace(p.Key, static_cast<std::int32_t>(i));
+            if (dict.emplace(p.Key, p.Value).second)
+                indexByKey.emplace(p.Key, static_cast<std::int32_t>(i));
         }
     }
 
@@ -142,7 +144,8 @@ public:
         if (array.data() == nullptr) throw std::invalid_argument("The array cannot be null.");
         if (arrayIndex < 0) throw std::out_of_range("The starting array index cannot be negative.");
         if (static_cast<std::int64_t>(array.size()) - arrayIndex < Count())
-            throw std::invalid_argument("The destination array has fewer elements than the collection.");
+            throw std::invalid_argument(
+                "The destination array has fewer elements than the collection.");
         std::size_t out = static_cast<std::size_t>(arrayIndex);
         for (const auto& [k, v] : dict) array[out++] = Pair(k, v);
     }

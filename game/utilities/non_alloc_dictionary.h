@@ -158,7 +158,8 @@ public:
     }
     // Inserts an absent key; a present key fails with std::invalid_argument.
     void Add(const K& key, const V& val) {
-        if (FindNode(key) != 0) throw std::invalid_argument("Duplicate key " + DictionaryKeyText(key));
+        if (FindNode(key) != 0)
+            throw std::invalid_argument("Duplicate key " + DictionaryKeyText(key));
         Insert(key, val);
     }
     void Add(const Pair& pair) { Add(pair.first, pair.second); }
@@ -200,7 +201,8 @@ public:
     // with std::invalid_argument.
     void CopyTo(std::span<Pair> array, std::int32_t index) const {
         if (array.data() == nullptr) throw std::invalid_argument("Missing argument: array");
-        if (index < 0 || static_cast<std::size_t>(index) > array.size()) throw std::out_of_range("");
+        if (index < 0 || static_cast<std::size_t>(index) > array.size())
+            throw std::out_of_range("");
         if (array.size() - static_cast<std::size_t>(index) < static_cast<std::size_t>(Count()))
             throw std::invalid_argument("Array plus offset are too small to fit all items in.");
         std::size_t out = static_cast<std::size_t>(index);
@@ -210,18 +212,20 @@ public:
 
 private:
     static constexpr std::array<std::uint32_t, 30> _primeTableUInt = {
-        3u,        7u,        17u,       29u,        53u,        97u,        193u,       389u,
-        769u,      1543u,     3079u,     6151u,      12289u,     24593u,     49157u,     98317u,
-        196613u,   393241u,   786433u,   1572869u,   3145739u,   6291469u,   12582917u,  25165843u,
+        3u,        7u,         17u,        29u,        53u,        97u,        193u,      389u,
+        769u,      1543u,      3079u,      6151u,      12289u,     24593u,     49157u,    98317u,
+        196613u,   393241u,    786433u,    1572869u,   3145739u,   6291469u,   12582917u, 25165843u,
         50331653u, 100663319u, 201326611u, 402653189u, 805306457u, 1610612741u};
 
     // Bucket of a hash: h mod capacity, computed with a precomputed multiplier instead of a
     // division (exact for all 32-bit h and capacities).
     __extension__ using U128 = unsigned __int128;
     static std::uint64_t ModMultiplier(std::uint32_t d) { return UINT64_MAX / d + 1; }
+    static std::uint32_t BucketOf(std::uint32_t h, std::uint32_t capacity, std::uint64_t mul) {
+        return static_cast<std::uint32_t>((static_cast<U128>(mul * h) * capacity) >> 64);
+    }
     [[nodiscard]] std::uint32_t Bucket(std::uint32_t h) const {
-        const std::uint64_t low = _modMul * h;
-        return static_cast<std::uint32_t>((static_cast<U128>(low) * _capacity) >> 64);
+        return BucketOf(h, _capacity, _modMul);
     }
 
     [[nodiscard]] std::int32_t FindNode(const K& key) const {
@@ -268,7 +272,7 @@ private:
         const std::uint64_t mul = ModMultiplier(grown);
         for (std::uint32_t i = 1; i < _capacity; ++i) {
             Assert(nodes[i].Used);
-            const auto b = static_cast<std::uint32_t>((static_cast<U128>(mul * nodes[i].Hash) * grown) >> 64);
+            const std::uint32_t b = BucketOf(nodes[i].Hash, grown, mul);
             nodes[i].Next = buckets[b];
             buckets[b] = static_cast<std::int32_t>(i);
         }
@@ -289,9 +293,12 @@ private:
     [[nodiscard]] typename Iterator<Y>::Value At(std::int32_t i) const {
         static const Node kEmpty{};
         const Node& n = i == 0 ? kEmpty : _nodes[i];
-        if constexpr (Y == Yield::Keys) return n.Key;
-        else if constexpr (Y == Yield::Values) return n.Val;
-        else return PairRef(n.Key, n.Val);
+        if constexpr (Y == Yield::Keys)
+            return n.Key;
+        else if constexpr (Y == Yield::Values)
+            return n.Val;
+        else
+            return PairRef(n.Key, n.Val);
     }
 
     static bool IsPrimeFromList(std::uint32_t value) {

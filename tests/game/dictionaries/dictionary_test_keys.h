@@ -13,7 +13,9 @@ struct CollidingKey {
     int v = 0;
     bool operator==(const CollidingKey&) const = default;
 };
-inline std::ostream& operator<<(std::ostream& os, const CollidingKey& k) { return os << "ck" << k.v; }
+inline std::ostream& operator<<(std::ostream& os, const CollidingKey& k) {
+    return os << "ck" << k.v;
+}
 
 // Key number n of a test key space, for each key type under test.
 template <class K>

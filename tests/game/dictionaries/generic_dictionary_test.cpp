@@ -174,8 +174,10 @@ TEST_P(GenericCopyTo, ChecksTheTarget) {
     ASSERT_EQ(error, "(no error)");
     std::map<std::string, int> written;
     for (int i = 0; i < static_cast<int>(array.size()); ++i) {
-        if (i >= c.index && i < c.index + c.entries) written.insert(array[i]);
-        else EXPECT_EQ(array[i].second, -1) << "slot " << i;
+        if (i >= c.index && i < c.index + c.entries)
+            written.insert(array[i]);
+        else
+            EXPECT_EQ(array[i].second, -1) << "slot " << i;
     }
     EXPECT_EQ(written.size(), static_cast<std::size_t>(c.entries));
     for (const auto& [k, v] : written) EXPECT_EQ(d[k], v);
@@ -183,10 +185,11 @@ TEST_P(GenericCopyTo, ChecksTheTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GenericCopyTo,
-    testing::Values(CopyCase{3, 5, 2, nullptr}, CopyCase{0, 5, 5, nullptr},
-                    CopyCase{1, 5, -1, "The starting array index cannot be negative."},
-                    CopyCase{3, 5, 3, "The destination array has fewer elements than the collection."},
-                    CopyCase{0, 5, 6, "The destination array has fewer elements than the collection."}));
+    testing::Values(
+        CopyCase{3, 5, 2, nullptr}, CopyCase{0, 5, 5, nullptr},
+        CopyCase{1, 5, -1, "The starting array index cannot be negative."},
+        CopyCase{3, 5, 3, "The destination array has fewer elements than the collection."},
+        CopyCase{0, 5, 6, "The destination array has fewer elements than the collection."}));
 
 TEST(GenericDictionary, CopyToErrorKinds) {
     Dict d;
@@ -212,7 +215,8 @@ struct ListModel {
     std::vector<Entry> list;
 
     typename std::vector<Entry>::iterator Live(const K& k) {
-        return std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.live && e.key == k; });
+        return std::find_if(list.begin(), list.end(),
+                            [&](const Entry& e) { return e.live && e.key == k; });
     }
     void Restore() {
         std::vector<K> seen;
@@ -222,7 +226,8 @@ struct ListModel {
         }
     }
     int Count() const {
-        return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Entry& e) { return e.live; }));
+        return static_cast<int>(
+            std::count_if(list.begin(), list.end(), [](const Entry& e) { return e.live; }));
     }
 };
 
@@ -260,8 +265,10 @@ TYPED_TEST(GenericModel, MatchesListAndMapModel) {
                 }
             } else if (op < 50) {
                 d.Set(k, v);
-                if (live != model.list.end()) live->value = v;
-                else model.list.push_back({k, v, true});
+                if (live != model.list.end())
+                    live->value = v;
+                else
+                    model.list.push_back({k, v, true});
             } else if (op < 68) {
                 EXPECT_EQ(d.Remove(k), live != model.list.end());
                 if (live != model.list.end()) model.list.erase(live);
@@ -298,7 +305,8 @@ TYPED_TEST(GenericModel, MatchesListAndMapModel) {
                 int got = -1;
                 EXPECT_EQ(d.TryGetValue(k, got), live != model.list.end());
                 EXPECT_EQ(got, live != model.list.end() ? live->value : 0);
-                EXPECT_EQ(d.Contains(std::pair<K, int>(k, v)), live != model.list.end() && live->value == v);
+                EXPECT_EQ(d.Contains(std::pair<K, int>(k, v)),
+                          live != model.list.end() && live->value == v);
             }
 
             // Full comparison after every step.

@@ -54,8 +54,9 @@ TEST_P(NonAllocCapacity, RequestedCapacityIsRaisedToTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NonAllocCapacity,
                          testing::Values(CapacityCase{0, 3}, CapacityCase{3, 3}, CapacityCase{4, 7},
-                                         CapacityCase{7, 7}, CapacityCase{8, 17}, CapacityCase{100, 193},
-                                         CapacityCase{1543, 1543}, CapacityCase{1544, 3079}));
+                                         CapacityCase{7, 7}, CapacityCase{8, 17},
+                                         CapacityCase{100, 193}, CapacityCase{1543, 1543},
+                                         CapacityCase{1544, 3079}));
 
 TEST(NonAllocDictionary, ConstructingBeyondTheLargestPrimeFails) {
     for (std::uint32_t requested : {kLargestCapacity + 1, 0xFFFFFFFFu}) {
@@ -145,7 +146,8 @@ TEST(NonAllocDictionary, RemoveUnlinksHeadMiddleAndTailOfAChain) {
         EXPECT_FALSE(d.Remove(CollidingKey{victim}));
         EXPECT_FALSE(d.Remove(CollidingKey{12}));  // same chain, never present
         for (int k : {0, 3, 6, 9, 1})
-            EXPECT_EQ(d.ContainsKey(CollidingKey{k}), k != victim) << "victim " << victim << " key " << k;
+            EXPECT_EQ(d.ContainsKey(CollidingKey{k}), k != victim)
+                << "victim " << victim << " key " << k;
         EXPECT_EQ(d.Count(), 4);
     }
 }
@@ -269,8 +271,9 @@ TEST_P(NonAllocCopyTo, ChecksTheTarget) {
         ASSERT_EQ(error, "(no error)");
         for (int i = 0; i < static_cast<int>(array.size()); ++i) {
             const int entry = i - c.index;
-            const auto expected = entry >= 0 && entry < c.entries ? std::pair(entry + 1, (entry + 1) * 10)
-                                                                  : std::pair(-1, -1);
+            const auto expected = entry >= 0 && entry < c.entries
+                                      ? std::pair(entry + 1, (entry + 1) * 10)
+                                      : std::pair(-1, -1);
             EXPECT_EQ(array[i], expected) << "slot " << i;
         }
     } else {
@@ -281,8 +284,10 @@ TEST_P(NonAllocCopyTo, ChecksTheTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NonAllocCopyTo,
-    testing::Values(CopyCase{0, 5, 5, nullptr}, CopyCase{1, 5, 5, "Array plus offset are too small to fit all items in."},
-                    CopyCase{3, 5, 2, nullptr}, CopyCase{3, 5, 3, "Array plus offset are too small to fit all items in."},
+    testing::Values(CopyCase{0, 5, 5, nullptr},
+                    CopyCase{1, 5, 5, "Array plus offset are too small to fit all items in."},
+                    CopyCase{3, 5, 2, nullptr},
+                    CopyCase{3, 5, 3, "Array plus offset are too small to fit all items in."},
                     CopyCase{0, 5, -1, ""}, CopyCase{0, 5, 6, ""}));
 
 TEST(NonAllocDictionary, CopyToErrorKinds) {
@@ -328,7 +333,9 @@ void CheckSteadyStateAllocatesNothing() {
     EXPECT_GT(sum, 0);
 }
 
-TEST(NonAllocDictionary, SteadyStateAllocatesNothingIntKeys) { CheckSteadyStateAllocatesNothing<int>(); }
+TEST(NonAllocDictionary, SteadyStateAllocatesNothingIntKeys) {
+    CheckSteadyStateAllocatesNothing<int>();
+}
 TEST(NonAllocDictionary, SteadyStateAllocatesNothingShortTextKeys) {
     CheckSteadyStateAllocatesNothing<std::string>();
 }
@@ -376,11 +383,11 @@ TEST(DictionaryHash, StandardKeys) {
 // ---- randomised model test --------------------------------------------------------------
 
 bool InPrimeTable(std::uint32_t c) {
-    static const std::uint32_t table[] = {3,        7,        17,        29,        53,        97,
-                                          193,      389,      769,       1543,      3079,      6151,
-                                          12289,    24593,    49157,     98317,     196613,    393241,
-                                          786433,   1572869,  3145739,   6291469,   12582917,  25165843,
-                                          50331653, 100663319, 201326611, 402653189, 805306457, 1610612741};
+    static const std::uint32_t table[] = {
+        3,        7,         17,        29,        53,        97,        193,      389,
+        769,      1543,      3079,      6151,      12289,     24593,     49157,    98317,
+        196613,   393241,    786433,    1572869,   3145739,   6291469,   12582917, 25165843,
+        50331653, 100663319, 201326611, 402653189, 805306457, 1610612741};
     return std::find(std::begin(table), std::end(table), c) != std::end(table);
 }
 
@@ -435,7 +442,8 @@ TYPED_TEST(NonAllocModel, MatchesUnorderedMap) {
                 int got = -1;
                 EXPECT_EQ(d.TryGetValue(k, got), it != model.end());
                 EXPECT_EQ(got, it != model.end() ? it->second : 0);
-                EXPECT_EQ(d.Contains(std::pair<K, int>(k, v)), it != model.end() && it->second == v);
+                EXPECT_EQ(d.Contains(std::pair<K, int>(k, v)),
+                          it != model.end() && it->second == v);
                 if (it == model.end()) {
                     EXPECT_THROW((void)d[k], std::out_of_range);
                 }
