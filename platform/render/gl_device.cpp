@@ -284,6 +284,8 @@ public:
         glBindVertexArray(0);
     }
 
+    void Finish() override { glFinish(); }
+
     bool ReadPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) override {
         size = FramebufferSize();
         if (size.x <= 0 || size.y <= 0) {

@@ -91,6 +91,8 @@ public:
     // Reads the surface drawn so far (call before presenting) as RGBA8, rows bottom first.
     // False (and `rgba` empty) when nothing can be read.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) = 0;
+    // Waits until everything submitted has been drawn (for timing; drivers defer work).
+    virtual void Finish() {}
 
     [[nodiscard]] const DeviceStats& stats() const { return m_stats; }
 

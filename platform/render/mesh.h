@@ -51,6 +51,7 @@ public:
     // Increases whenever the data changes, so the graphics copy is rebuilt.
     [[nodiscard]] std::uint64_t version() const { return m_version; }
 
+    // The graphics copy, managed by the device that draws this; not for other code.
     GpuSlot& gpu() const { return m_gpu; }
 
 private:

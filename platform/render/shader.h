@@ -89,6 +89,7 @@ public:
     // A built-in shader by name, or null (and an error logged) when there is none.
     static std::shared_ptr<const Shader> Find(std::string_view name);
 
+    // The graphics copy, managed by the device that draws this; not for other code.
     GpuSlot& gpu() const { return m_gpu; }
 
 private:

@@ -54,6 +54,7 @@ public:
     // A shared 1x1 opaque white texture, used where a texture is missing.
     static const std::shared_ptr<Texture2D>& White();
 
+    // The graphics copy, managed by the device that draws this; not for other code.
     GpuSlot& gpu() const { return m_gpu; }
 
 private:
