@@ -74,8 +74,13 @@ glm::vec3 PunchOffset(const TweenSlot& s, float e) {
 
 // ---- TweenHandle ----
 
+TweenEngine* TweenHandle::Engine() const {
+    return TweenEngine::Lookup(m_engineId);
+}
+
 TweenSlot* TweenHandle::Slot() const {
-    return m_engine ? m_engine->Find(m_index, m_generation) : nullptr;
+    const TweenEngine* e = Engine();
+    return e ? e->Find(m_index, m_generation) : nullptr;
 }
 
 bool TweenHandle::IsActive() const {
@@ -199,29 +204,51 @@ void TweenHandle::Play() const {
 void TweenHandle::Complete(bool withCallbacks) const {
     TweenSlot* s = Slot();
     if (!s) return;
-    ++m_engine->m_busy;
-    m_engine->CompleteSlot(*s, withCallbacks);
-    --m_engine->m_busy;
-    m_engine->Recycle();
+    TweenEngine& e = *Engine();
+    ++e.m_busy;
+    e.CompleteSlot(*s, withCallbacks);
+    --e.m_busy;
+    e.Recycle();
 }
 
 void TweenHandle::Kill(bool complete) const {
     TweenSlot* s = Slot();
     if (!s) return;
-    ++m_engine->m_busy;
+    TweenEngine& e = *Engine();
+    ++e.m_busy;
     if (complete)
-        m_engine->CompleteSlot(*s, true);
+        e.CompleteSlot(*s, true);
     else
-        m_engine->KillSlot(*s);
-    --m_engine->m_busy;
-    m_engine->Recycle();
+        e.KillSlot(*s);
+    --e.m_busy;
+    e.Recycle();
 }
 
 // ---- TweenEngine ----
 
-TweenEngine::TweenEngine(std::uint64_t seed) : m_rng(seed) {}
+namespace {
+// Live engines by id (slot 0 unused), so that handles outliving their engine stay inert.
+// Main thread only, like the engines themselves.
+std::vector<TweenEngine*>& EngineTable() {
+    static std::vector<TweenEngine*> table(1, nullptr);
+    return table;
+}
+}  // namespace
 
-TweenEngine::~TweenEngine() = default;
+TweenEngine::TweenEngine(std::uint64_t seed) : m_rng(seed) {
+    auto& table = EngineTable();
+    m_id = static_cast<std::uint32_t>(table.size());
+    table.push_back(this);
+}
+
+TweenEngine::~TweenEngine() {
+    EngineTable()[m_id] = nullptr;
+}
+
+TweenEngine* TweenEngine::Lookup(std::uint32_t id) {
+    const auto& table = EngineTable();
+    return id < table.size() ? table[id] : nullptr;
+}
 
 TweenSlot* TweenEngine::Find(std::uint32_t index, std::uint32_t generation) const {
     if (index >= m_slots.size()) return nullptr;
@@ -258,7 +285,7 @@ TweenHandle TweenEngine::Create(TweenKind kind, Getter get, Setter set, const gl
     s.end = end;
     s.duration = std::isfinite(duration) ? std::max(0.f, duration) : 0.f;
     m_active.push_back(index);
-    return TweenHandle(this, index, generation);
+    return TweenHandle(m_id, index, generation);
 }
 
 TweenHandle TweenEngine::CreateShake(Getter get, Setter set, float duration,

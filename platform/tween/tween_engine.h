@@ -86,8 +86,8 @@ concept Tweenable = requires {
 
 // Weak handle to a tween. Once the tween has completed or been killed, every operation on
 // the handle does nothing and every query answers as for a tween that is not active, even
-// if the engine has reused the slot for another tween. Cheap to copy. A handle must not be
-// used after its engine is destroyed.
+// if the engine has reused the slot for another tween, or the engine itself is gone. Cheap
+// to copy.
 class TweenHandle {
 public:
     TweenHandle() = default;
@@ -124,9 +124,11 @@ public:
     // Round the animated components to whole numbers (not rotations).
     TweenHandle SetSnapping(bool snapping) const;
 
-    // Callbacks. OnUpdate after each update that set a value; OnStepComplete after each loop
-    // but the last; OnComplete when the tween reaches its end (or Complete with callbacks);
-    // OnKill whenever it stops for any reason but a destroyed link, after OnComplete.
+    // Callbacks. OnUpdate after each update that set a value (at the last one the tween
+    // already reports inactive); OnStepComplete after each loop but the last; OnComplete
+    // when the tween reaches its end (or Complete with callbacks); OnKill whenever it stops
+    // for any reason but a destroyed link, after OnComplete. Callbacks may create, complete
+    // and kill tweens, their own included.
     TweenHandle OnUpdate(std::function<void()> callback) const;
     TweenHandle OnStepComplete(std::function<void()> callback) const;
     TweenHandle OnComplete(std::function<void()> callback) const;
@@ -156,11 +158,12 @@ public:
 
 private:
     friend class TweenEngine;
-    TweenHandle(TweenEngine* engine, std::uint32_t index, std::uint32_t generation)
-        : m_engine(engine), m_index(index), m_generation(generation) {}
+    TweenHandle(std::uint32_t engineId, std::uint32_t index, std::uint32_t generation)
+        : m_engineId(engineId), m_index(index), m_generation(generation) {}
+    [[nodiscard]] TweenEngine* Engine() const;
     [[nodiscard]] detail::TweenSlot* Slot() const;
 
-    TweenEngine* m_engine = nullptr;
+    std::uint32_t m_engineId = 0;  // 0: no engine
     std::uint32_t m_index = 0;
     std::uint32_t m_generation = 0;
 };
@@ -230,6 +233,8 @@ private:
     TweenHandle CreatePunch(Getter get, Setter set, const glm::vec3& punch, float duration,
                             int vibrato, float elasticity);
     [[nodiscard]] detail::TweenSlot* Find(std::uint32_t index, std::uint32_t generation) const;
+    // The live engine of that id, or null once it is destroyed.
+    [[nodiscard]] static TweenEngine* Lookup(std::uint32_t id);
 
     bool ChangeValues(detail::TweenSlot& s, detail::TweenKind kind, const glm::vec4* start,
                       const glm::vec4* end, bool snapStart);
@@ -254,6 +259,7 @@ private:
     int m_busy = 0;  // > 0 while updating or inside a callback: recycling is deferred
     bool m_dead = false;
     std::uint64_t m_rng;
+    std::uint32_t m_id;  // index in the table of live engines, never reused
 };
 
 // ---- template definitions ----
@@ -289,7 +295,7 @@ template <Tweenable T>
 bool TweenHandle::ChangeStartValue(const T& value) const {
     detail::TweenSlot* s = Slot();
     const glm::vec4 v = detail::TweenValue<T>::Store(value);
-    return s && m_engine->ChangeValues(*s, detail::TweenValue<T>::kind, &v, nullptr, false);
+    return s && Engine()->ChangeValues(*s, detail::TweenValue<T>::kind, &v, nullptr, false);
 }
 
 template <Tweenable T>
@@ -297,7 +303,7 @@ bool TweenHandle::ChangeEndValue(const T& value, bool snapStartValue) const {
     detail::TweenSlot* s = Slot();
     const glm::vec4 v = detail::TweenValue<T>::Store(value);
     return s &&
-           m_engine->ChangeValues(*s, detail::TweenValue<T>::kind, nullptr, &v, snapStartValue);
+           Engine()->ChangeValues(*s, detail::TweenValue<T>::kind, nullptr, &v, snapStartValue);
 }
 
 template <Tweenable T>
@@ -305,7 +311,7 @@ bool TweenHandle::ChangeValues(const T& start, const T& end) const {
     detail::TweenSlot* s = Slot();
     const glm::vec4 a = detail::TweenValue<T>::Store(start);
     const glm::vec4 b = detail::TweenValue<T>::Store(end);
-    return s && m_engine->ChangeValues(*s, detail::TweenValue<T>::kind, &a, &b, false);
+    return s && Engine()->ChangeValues(*s, detail::TweenValue<T>::kind, &a, &b, false);
 }
 
 }  // namespace platform

@@ -385,6 +385,24 @@ TEST_F(TweenTest, StaleHandlesAreInertEvenWhenTheSlotIsReused) {
     EXPECT_FLOAT_EQ(y.v, 0.5f);
 }
 
+TEST(TweenHandleLifetime, HandlesOutlivingTheirEngineAreInert) {
+    TweenHandle h;
+    float x = 0.f;
+    {
+        TweenEngine engine;
+        h = engine.To([&] { return x; }, [&](const float& v) { x = v; }, 1.f, 1.f);
+        ASSERT_TRUE(h.IsActive());
+    }
+    TweenEngine other;  // may take the freed memory; the handle must not reach it
+    other.To([&] { return x; }, [&](const float& v) { x = v; }, 1.f, 1.f);
+    EXPECT_FALSE(h.IsActive());
+    h.Kill();
+    h.Complete();
+    EXPECT_FALSE(h.ChangeEndValue(2.f));
+    EXPECT_EQ(other.ActiveCount(), 1);
+    EXPECT_FLOAT_EQ(x, 0.f);
+}
+
 TEST_F(TweenTest, PauseHoldsTheTweenWhereItIs) {
     Value x;
     TweenHandle h = FloatTo(x, 1.f, 1.f).SetEase(Ease::Linear);
