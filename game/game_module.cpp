@@ -9,15 +9,18 @@
 #include "platform/app/platform_modules.h"
 #include "unified_renderer/unified_renderer_module.h"
 
-void RegisterGameModules() {
+void RegisterGameModules() { RegisterGameModules({}); }
+
+void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
     platform::RegisterPlatformModules();
     RegisterKestrelCoreModule();
     RegisterUnifiedRendererModules();
     RegisterHapticsModule();
     if (platform::ModuleRegistry::IsDefined(AssemblyInfoProviders::MAIN_ASSEMBLY_NAME)) return;
-    platform::ModuleRegistry::Define(AssemblyInfoProviders::MAIN_ASSEMBLY_NAME,
-                                     {"Kestrel.Core", "Kestrel.UnifiedRenderer", "Kestrel.Haptics",
-                                      "Kestrel.UnifiedRenderer.Tweening", platform::kPlatformCoreModule})
+    std::vector<std::string> deps = {"Kestrel.Core", "Kestrel.UnifiedRenderer", "Kestrel.Haptics",
+                                     "Kestrel.UnifiedRenderer.Tweening", platform::kPlatformCoreModule};
+    deps.insert(deps.end(), extraDependencies.begin(), extraDependencies.end());
+    platform::ModuleRegistry::Define(AssemblyInfoProviders::MAIN_ASSEMBLY_NAME, deps)
         .Add<LocalEvents, OnLocalEventAttribute, Cuttable, SlicedFruit>()
         .Add<Eventer, CurrencyManager>();
 }

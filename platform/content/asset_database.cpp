@@ -83,31 +83,53 @@ std::unique_ptr<Object> AssetDatabase::ReadFile(const std::string& path) {
     throw ContentError(path + ": unknown kind of content file");
 }
 
-AssetDatabase::Entry& AssetDatabase::LoadEntry(const std::string& path) {
+AssetDatabase::Entry& AssetDatabase::LoadEntry(const std::string& path, bool log) {
     auto it = m_entries.find(path);
-    if (it != m_entries.end()) return it->second;
-    Entry& e = m_entries[path];
-    try {
-        e.object = ReadFile(path);
-    } catch (const std::exception& ex) {
-        e.error = ex.what();
-        LogErr(std::string("content: ") + ex.what());
+    Entry* e;
+    if (it != m_entries.end()) {
+        e = &it->second;
+    } else {
+        e = &m_entries[path];
+        try {
+            e->object = ReadFile(path);
+        } catch (const std::exception& ex) {
+            e->error = ex.what();
+        }
     }
-    return e;
+    // A failure is logged once, the first time it is asked for with logging.
+    if (!e->error.empty() && log && !e->logged) {
+        e->logged = true;
+        LogErr("content: " + e->error);
+    }
+    return *e;
+}
+
+std::string AssetDatabase::Resolve(std::string_view rawPath, const char* extension) const {
+    std::string path = Normalise(rawPath);
+    if (!m_entries.count(path) && !fs::exists(m_root / path) && fs::exists(m_root / (path + extension))) path += extension;
+    return path;
 }
 
 Object* AssetDatabase::LoadAsset(std::string_view rawPath) {
-    std::string path = Normalise(rawPath);
-    if (!m_entries.count(path) && !fs::exists(m_root / path) && fs::exists(m_root / (path + ".asset.json")))
-        path += ".asset.json";
-    return LoadEntry(path).object.get();
+    return LoadEntry(Resolve(rawPath, ".asset.json")).object.get();
+}
+
+Object* AssetDatabase::LoadAssetQuietly(std::string_view rawPath, std::string& error) {
+    Entry& e = LoadEntry(Resolve(rawPath, ".asset.json"), false);
+    error = e.error;
+    return e.object.get();
 }
 
 SceneObject* AssetDatabase::LoadTemplate(std::string_view rawPath) {
-    std::string path = Normalise(rawPath);
-    if (!m_entries.count(path) && !fs::exists(m_root / path) && fs::exists(m_root / (path + ".template.json")))
-        path += ".template.json";
-    return dynamic_cast<SceneObject*>(LoadEntry(path).object.get());
+    return dynamic_cast<SceneObject*>(LoadEntry(Resolve(rawPath, ".template.json")).object.get());
+}
+
+SceneObject* AssetDatabase::LoadTemplateQuietly(std::string_view rawPath, std::string& error) {
+    Entry& e = LoadEntry(Resolve(rawPath, ".template.json"), false);
+    error = e.error;
+    auto* o = dynamic_cast<SceneObject*>(e.object.get());
+    if (!o && error.empty() && e.object) error = "not a template";
+    return o;
 }
 
 std::vector<Object*> AssetDatabase::LoadAll(std::string_view rawFolder, const TypeInfo& type) {

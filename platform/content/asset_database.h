@@ -35,6 +35,10 @@ public:
 
     // By path relative to the root; ".asset.json" may be left out. Null on failure.
     Object* LoadAsset(std::string_view path);
+    // The same without logging a failure; `error` receives why it failed. For references
+    // from another file, whose own error then names both files.
+    Object* LoadAssetQuietly(std::string_view path, std::string& error);
+    SceneObject* LoadTemplateQuietly(std::string_view path, std::string& error);
     template <class T>
     T* Load(std::string_view path) {
         return dynamic_cast<T*>(LoadAsset(path));
@@ -65,8 +69,10 @@ private:
     struct Entry {
         std::unique_ptr<Object> object;
         std::string error;  // set when loading failed
+        bool logged = false;
     };
-    Entry& LoadEntry(const std::string& path);
+    Entry& LoadEntry(const std::string& path, bool log = true);
+    std::string Resolve(std::string_view rawPath, const char* extension) const;
     std::unique_ptr<Object> ReadFile(const std::string& path);
 
     std::filesystem::path m_root;

@@ -31,12 +31,14 @@ public:
             o = it->second;
         } else if (v.contains("asset") && v["asset"].is_string()) {
             if (!m_db) Fail("asset references need an asset database");
-            o = m_db->LoadAsset(v["asset"].get<std::string>());
-            if (!o) Fail("dangling reference: asset \"" + v["asset"].get<std::string>() + "\" could not be loaded");
+            std::string why;
+            o = m_db->LoadAssetQuietly(v["asset"].get<std::string>(), why);
+            if (!o) Fail("dangling reference: asset \"" + v["asset"].get<std::string>() + "\" could not be loaded (" + why + ")");
         } else if (v.contains("template") && v["template"].is_string()) {
             if (!m_db) Fail("template references need an asset database");
-            o = m_db->LoadTemplate(v["template"].get<std::string>());
-            if (!o) Fail("dangling reference: template \"" + v["template"].get<std::string>() + "\" could not be loaded");
+            std::string why;
+            o = m_db->LoadTemplateQuietly(v["template"].get<std::string>(), why);
+            if (!o) Fail("dangling reference: template \"" + v["template"].get<std::string>() + "\" could not be loaded (" + why + ")");
         } else {
             Fail("expected a reference {\"ref\": id}, {\"asset\": path}, {\"template\": path} or null");
         }

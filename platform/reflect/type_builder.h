@@ -32,11 +32,33 @@ struct GenericPlaceholder {
     static void Reflect(TypeBuilder<GenericPlaceholder>&) {}
 };
 
+// Describes an enumeration: `inline void ReflectEnum(EnumBuilder<E>& e) { e.name("E").value("A", E::A); }`
+// beside the enumeration (found by argument-dependent lookup).
+template <class E>
+class EnumBuilder {
+public:
+    explicit EnumBuilder(TypeInfo& info) : m_info(info) {}
+    EnumBuilder& name(std::string n) {
+        m_info.m_name = std::move(n);
+        return *this;
+    }
+    EnumBuilder& nameSpace(std::string n) {
+        m_info.m_namespace = std::move(n);
+        return *this;
+    }
+    EnumBuilder& value(std::string n, E v) {
+        m_info.m_enumValues.emplace_back(std::move(n), static_cast<int>(v));
+        return *this;
+    }
+private:
+    TypeInfo& m_info;
+};
+
 namespace detail {
 template <class T>
 concept HasReflect = requires(TypeBuilder<T>& b) { T::Reflect(b); };
 template <class T>
-concept HasAdlReflect = requires(TypeBuilder<T>& b) { ReflectEnum(b); };
+concept HasAdlReflect = requires(EnumBuilder<T>& b) { ReflectEnum(b); };
 template <class T>
 concept IsGenericInstance = requires { T::kReflectGenericInstance; };
 
@@ -145,11 +167,6 @@ public:
         const TypeInfo& n = TypeOf<N>();
         const_cast<TypeInfo&>(n).m_declaringType = &m_info;
         m_info.m_nested.push_back(&n);
-        return *this;
-    }
-    // Enumerations only.
-    TypeBuilder& value(std::string n, T v) {
-        m_info.m_enumValues.emplace_back(std::move(n), static_cast<int>(v));
         return *this;
     }
 
@@ -278,12 +295,12 @@ const TypeInfo& TypeOf() {
     if constexpr (detail::HasReflect<Bare>) {
         return detail::BuildClassType<Bare>();
     } else if constexpr (std::is_enum_v<Bare>) {
-        static_assert(detail::HasAdlReflect<Bare>, "enumeration needs a ReflectEnum(TypeBuilder<E>&) function");
+        static_assert(detail::HasAdlReflect<Bare>, "enumeration needs a ReflectEnum(EnumBuilder<E>&) function");
         TypeInfo& info = detail::TypeHolder<Bare>::Info("", TypeKind::Enum);
         static bool built = false;
         if (!built) {
             built = true;
-            TypeBuilder<Bare> b(info);
+            EnumBuilder<Bare> b(info);
             ReflectEnum(b);
         }
         return info;

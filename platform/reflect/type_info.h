@@ -26,6 +26,8 @@ class StoreContext;
 // `TypeBuilder::notInheritable()` in its block makes it count on the declaring class only.
 template <class T>
 class TypeBuilder;
+template <class E>
+class EnumBuilder;
 class Marker {
 public:
     using ThisType = Marker;
@@ -140,6 +142,8 @@ public:
 private:
     template <class T>
     friend class TypeBuilder;
+    template <class E>
+    friend class EnumBuilder;
     friend class Module;
     friend struct TypeInfoAccess;
 

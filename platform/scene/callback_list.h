@@ -84,10 +84,13 @@ public:
     void Remove(CallbackKey key) {
         RemoveLast([&](const Entry& e) { return e.kind == Kind::Keyed && e.key == key; });
     }
-    // An anonymous callable; the returned key removes it.
-    CallbackKey Add(std::function<void(Args...)> fn) {
+    // An anonymous callable; the returned key removes it. (A lambda without captures is
+    // taken as a free function and compares by its function pointer.)
+    template <class F>
+        requires(!std::is_convertible_v<F, FreeFunction> && std::is_invocable_v<F&, Args...>)
+    CallbackKey Add(F&& fn) {
         const CallbackKey key{this, ++m_nextAnonymous};
-        Add(key, std::move(fn));
+        Add(key, std::function<void(Args...)>(std::forward<F>(fn)));
         return key;
     }
 

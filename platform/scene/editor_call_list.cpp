@@ -1,6 +1,7 @@
 #include "platform/scene/editor_call_list.h"
 
 #include "platform/log/log.h"
+#include "platform/reflect/type_builder.h"
 
 namespace platform {
 namespace {

@@ -172,10 +172,11 @@ void World::CallHook(GameComponent& c, void (GameComponent::*hook)()) {
     }
 }
 
-void World::CollectComponents(SceneObject& o, std::vector<GameComponent*>& out, bool activeOnly) const {
-    if (activeOnly && !o.m_activeSelf) return;
+void World::CollectComponents(SceneObject& o, std::vector<GameComponent*>& out, bool activeOnly, bool isRoot) const {
+    // The root's own flag is skipped: it may just have changed.
+    if (activeOnly && !isRoot && !o.m_activeSelf) return;
     for (const auto& c : o.m_components) out.push_back(c.get());
-    for (const auto& ch : o.m_children) CollectComponents(*ch, out, activeOnly);
+    for (const auto& ch : o.m_children) CollectComponents(*ch, out, activeOnly, false);
 }
 
 void World::AwakenComponents(std::vector<GameComponent*>& comps) {

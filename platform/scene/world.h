@@ -146,7 +146,7 @@ private:
     void DestroyNow(Object* target);
     void DestroyObjectNow(SceneObject& o);
     void DestroyComponentNow(GameComponent& c);
-    void CollectComponents(SceneObject& o, std::vector<GameComponent*>& out, bool activeOnly) const;
+    void CollectComponents(SceneObject& o, std::vector<GameComponent*>& out, bool activeOnly, bool isRoot = true) const;
     void ForEachIn(const SceneObject& o, const std::function<void(GameComponent&)>& fn, bool includeInactive) const;
     Scene& EnsureScene();
 
