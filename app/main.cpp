@@ -1,6 +1,7 @@
 // Shuriken Chef: the thin executable.
 #include <iostream>
 
+#include "app/engine_systems.h"
 #include "game/game_module.h"
 #include "platform/app/application.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
         options.headless = true;
     }
     platform::AppSetup setup;
-    setup.registerModules = RegisterGameModules;
+    setup.registerModules = [] { RegisterGameModules(); };
+    setup.createSystems = CreateEngineSystems;
     return platform::Application::Run(options, setup);
 }

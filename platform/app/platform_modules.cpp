@@ -1,6 +1,9 @@
 #include "platform/app/platform_modules.h"
 
 #include "platform/app/startup.h"
+#include "platform/audio/audio_clip_asset.h"
+#include "platform/audio/audio_source.h"
+#include "platform/physics/physics_module.h"
 #include "platform/content/data_asset.h"
 #include "platform/reflect/module.h"
 #include "platform/scene/scene.h"
@@ -11,6 +14,8 @@ void RegisterPlatformModules() {
     if (ModuleRegistry::IsDefined(kPlatformCoreModule)) return;
     ModuleRegistry::Define(kPlatformCoreModule)
         .Add<Object, Marker, SceneObject, GameComponent, Transform, Scene, DataAsset, RunAtStartup>();
+    ModuleRegistry::Define("Platform.Audio", {kPlatformCoreModule}).Add<AudioSource, AudioClipAsset>();
+    RegisterPhysicsModule();
 }
 
 }  // namespace platform

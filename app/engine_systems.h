@@ -1,0 +1,11 @@
+#pragma once
+// The engine systems of one run of the game: physics, input, tweens, audio (and, in a
+// window, rendering). Kept alive by the app until its world is gone.
+#include <memory>
+#include <vector>
+
+#include "platform/app/application.h"
+
+// Creates the systems for `world` as `options` ask, and keeps them in `keep`.
+void CreateEngineSystems(platform::World& world, const platform::AppOptions& options,
+                         std::vector<std::shared_ptr<void>>& keep);
