@@ -93,6 +93,7 @@ struct PhysicsWorld::Impl {
         previous.reserve(256);
         events.reserve(64);
         receivers.reserve(32);
+        candidates.reserve(64);
     }
 
     PhysicsWorld& owner;
@@ -116,16 +117,18 @@ struct PhysicsWorld::Impl {
     std::vector<PairEntry> current, previous;
     std::vector<Pending> events;
     std::vector<Ref<GameComponent>> receivers;
+    std::vector<const btBroadphaseProxy*> candidates;
+    int triggerObjects = 0;  // own objects of triggers in the world
 
     // ---- lookups ----
     static Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
         if (o->getUserIndex() == kColliderObject) return static_cast<Collider*>(o->getUserPointer());
         if (o->getUserIndex() != kBodyObject) return nullptr;
-        auto* body = static_cast<RigidBody*>(o->getUserPointer());
-        const auto& solids = body->m_state->solids;
-        if (solids.empty()) return nullptr;
-        if (!body->m_state->compound || childIndex < 0) return solids.front();
-        return childIndex < static_cast<int>(solids.size()) ? solids[childIndex] : nullptr;
+        const BodyState& bs = *static_cast<RigidBody*>(o->getUserPointer())->m_state;
+        const auto& list = bs.triggerBody ? bs.triggers : bs.solids;
+        if (list.empty()) return nullptr;
+        if (!bs.compound || childIndex < 0) return list.front();
+        return childIndex < static_cast<int>(list.size()) ? list[childIndex] : nullptr;
     }
 
     RigidBody* FindBody(const Collider& c) const {
@@ -221,7 +224,10 @@ struct PhysicsWorld::Impl {
     }
 
     void RemoveOwnObject(ColliderState& s) {
-        if (s.object) world.removeCollisionObject(s.object.get());
+        if (s.object) {
+            world.removeCollisionObject(s.object.get());
+            if (s.builtTrigger) --triggerObjects;
+        }
         s.object.reset();
         s.needsObject = false;
     }
@@ -261,7 +267,7 @@ struct PhysicsWorld::Impl {
             (trigger ? bs.triggers : bs.solids).push_back(&c);
             bs.dirty = true;
         }
-        s.needsObject = trigger || !body;
+        s.needsObject = !body;  // a body decides for its triggers when it is built
         s.attached = true;
     }
 
@@ -296,6 +302,7 @@ struct PhysicsWorld::Impl {
             world.addCollisionObject(obj.get(), s.category, MaskOf(s.category));
         }
         s.object = std::move(obj);
+        if (s.builtTrigger) ++triggerObjects;
     }
 
     void RefreshFollowers(RigidBody& b) {
@@ -355,8 +362,15 @@ struct PhysicsWorld::Impl {
         if (bs.rb && bs.inWorld) world.removeRigidBody(bs.rb.get());
         bs.inWorld = false;
 
-        // Shape: the solids; a body of triggers only takes their shapes for its inertia.
-        const auto& list = !bs.solids.empty() ? bs.solids : bs.triggers;
+        // Shape: the solids. A body of triggers only is itself the trigger; otherwise each of
+        // its triggers is an object of its own that follows it.
+        bs.triggerBody = bs.solids.empty() && !bs.triggers.empty();
+        for (Collider* c : bs.triggers) {
+            ColliderState& cs = *c->m_state;
+            if (bs.triggerBody) RemoveOwnObject(cs);
+            else if (!cs.object) cs.needsObject = true;
+        }
+        const auto& list = bs.triggerBody ? bs.triggers : bs.solids;
         btCollisionShape* shape = &placeholder;
         std::unique_ptr<btCompoundShape> compound;
         bs.extent = 0.f;
@@ -410,13 +424,20 @@ struct PhysicsWorld::Impl {
             }
         }
         bs.compound = std::move(compound);
+        // A body of one collider names it directly: contact scans then skip the body's lists.
+        if (bs.compound || list.empty()) SetUser(*bs.rb, kBodyObject, &b, bs.actorId);
+        else SetUser(*bs.rb, kColliderObject, list.front(), bs.actorId);
         ApplyProperties(b);
         if (!kinematic) {
             bs.rb->applyCentralForce(ToBt(b.m_pendingForce));
             bs.rb->applyTorque(ToBt(b.m_pendingTorque));
         }
         b.m_pendingForce = b.m_pendingTorque = glm::vec3(0.f);
-        bs.category = bs.solids.empty() ? kNoPairs : (kinematic ? kKinematicSolid : kDynamicSolid);
+        bs.category = bs.triggerBody ? (kinematic ? kKinematicTrigger : kDynamicTrigger)
+                      : bs.solids.empty() ? kNoPairs
+                      : (kinematic ? kKinematicSolid : kDynamicSolid);
+        if (bs.triggerBody) bs.rb->setCollisionFlags(bs.rb->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        else bs.rb->setCollisionFlags(bs.rb->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
         world.addRigidBody(bs.rb.get(), bs.category, MaskOf(bs.category));
         if (!b.m_useGravity) bs.rb->setGravity(btVector3(0, 0, 0));
         bs.inWorld = true;
@@ -639,16 +660,40 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    struct AabbCollector final : btBroadphaseAabbCallback {
+        std::vector<const btBroadphaseProxy*>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            out->push_back(proxy);
+            return true;
+        }
+    };
+
+    // Candidates come from a box query over the swept bounds, cheaper than a ray walk of
+    // the broadphase; each candidate that may pair gets the exact swept-shape test.
     void Sweep(Collider& c, int category, int actor, const btTransform& from, const btTransform& to) {
         ColliderState& s = *c.m_state;
         if (!s.shape || !s.shape->isConvex()) return;
+        const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
+        btVector3 lo0, hi0, lo1, hi1;
+        shape->getAabb(from, lo0, hi0);
+        shape->getAabb(to, lo1, hi1);
+        lo0.setMin(lo1);
+        hi0.setMax(hi1);
+        candidates.clear();
+        AabbCollector collect;
+        collect.out = &candidates;
+        broadphase.aabbTest(lo0, hi0, collect);
         SweepCallback cb;
         cb.impl = this;
         cb.self = &c;
         cb.category = category;
         cb.actor = actor;
         cb.selfTrigger = s.builtTrigger;
-        world.convexSweepTest(static_cast<const btConvexShape*>(s.shape.get()), from, to, cb, 0.f);
+        for (const btBroadphaseProxy* proxy : candidates) {
+            if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) continue;
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.f);
+        }
     }
 
     void PostTick(btScalar) {
@@ -660,14 +705,18 @@ struct PhysicsWorld::Impl {
             const btManifoldPoint& pt = m->getContactPoint(0);
             AddPair(ColliderOf(m->getBody0(), pt.m_index0), ColliderOf(m->getBody1(), pt.m_index1), m);
         }
+        int triggers = triggerObjects;
+        for (const RigidBody* b : bodies) triggers += b->m_state->triggerBody && b->m_state->inWorld;
         for (RigidBody* b : bodies) {
             BodyState& s = *b->m_state;
             if (!s.rb || !s.inWorld || !b->m_continuous || s.extent <= 0.f) continue;
             const btTransform& now = s.rb->getWorldTransform();
             if ((now.getOrigin() - s.prevPose.getOrigin()).length2() <= s.extent * s.extent) continue;
-            for (Collider* c : s.solids) Sweep(*c, s.category, s.actorId, s.prevPose * c->m_state->local, now * c->m_state->local);
+            if (triggers > 0)
+                for (Collider* c : s.solids) Sweep(*c, s.category, s.actorId, s.prevPose * c->m_state->local, now * c->m_state->local);
             for (Collider* c : s.triggers)
-                Sweep(*c, c->m_state->category, s.actorId, s.prevPose * c->m_state->local, now * c->m_state->local);
+                Sweep(*c, s.triggerBody ? s.category : c->m_state->category, s.actorId, s.prevPose * c->m_state->local,
+                      now * c->m_state->local);
         }
         // Manifold entries sort before sweep entries of the same pair, so they win.
         std::sort(current.begin(), current.end(), [](const PairEntry& x, const PairEntry& y) {

@@ -46,7 +46,8 @@ constexpr int MaskOf(int category) {
     }
 }
 
-// Collision object user index: what its user pointer is.
+// Collision object user index: what its user pointer is (a body with one collider names
+// the collider; a compound body names the body, its child index picks the collider).
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 
 struct ColliderState {
@@ -76,6 +77,7 @@ struct BodyState {
     bool inWorld = false;
     bool dirty = true;
     bool builtKinematic = false;
+    bool triggerBody = false; // triggers only: the body itself is the trigger (no own objects)
     bool wasActive = true;
     float extent = 0.f;       // smallest collider half extent, metres (CCD threshold)
     int depth = 0;            // ancestors of its object
