@@ -90,6 +90,7 @@ int Application::RunLoop(const AppSetup& setup) {
 
     if (!m_loader->LoadManifest() || m_loader->manifestScenes().empty()) {
         std::cerr << "shuriken-chef: cannot start: content/manifest.json lists no scene (see the log above)\n";
+        m_world->DestroyAllObjects();
         return 3;
     }
 
@@ -100,6 +101,7 @@ int Application::RunLoop(const AppSetup& setup) {
     const std::string sceneName = firstName.substr(0, firstName.find(".scene.json"));
     if (!m_loader->LoadScene(sceneName, LoadSceneMode::Single)) {
         std::cerr << "shuriken-chef: cannot start: the first scene \"" << sceneName << "\" does not load (see the log above)\n";
+        m_world->DestroyAllObjects();
         return 3;
     }
     RunStartupPhase(StartupPhase::AfterSceneLoad);
@@ -136,9 +138,11 @@ int Application::RunLoop(const AppSetup& setup) {
     m_world->BroadcastAppQuitting();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     WriteReport(wall, frames);
+    // Objects first (their hooks may still talk to the systems), then systems, then the world.
+    m_world->DestroyAllObjects();
+    systems.clear();
     m_loader.reset();
     m_world.reset();
-    systems.clear();
     AssetDatabase::SetCurrent(nullptr);
     m_assets.reset();
     return 0;

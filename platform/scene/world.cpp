@@ -92,6 +92,18 @@ void World::UnloadScene(Scene& scene) {
     if (m_active == &scene) m_active = m_scenes.empty() ? nullptr : m_scenes.front().get();
 }
 
+void World::DestroyAllObjects() {
+    while (!m_scenes.empty()) {
+        Scene& s = *m_scenes.back();
+        while (!s.m_roots.empty()) DestroyObjectNow(*s.m_roots.back());
+        s.m_loaded = false;
+        m_scenes.pop_back();
+    }
+    m_active = nullptr;
+    while (!m_keepAlive->m_roots.empty()) DestroyObjectNow(*m_keepAlive->m_roots.back());
+    m_destroyQueue.clear();
+}
+
 Scene* World::FindScene(std::string_view name) const {
     for (const auto& s : m_scenes)
         if (s->name() == name) return s.get();

@@ -102,6 +102,10 @@ public:
     // Destroy now (tools and tests; not from inside hooks of the object itself).
     void DestroyImmediate(Object* target);
 
+    // Destroys every object of every scene and the keep-alive scene now, with their hooks
+    // (end of a run: before the engine systems go, so components can leave them cleanly).
+    void DestroyAllObjects();
+
     // Every component of every loaded scene and the keep-alive scene, hierarchy order.
     void ForEachComponent(const std::function<void(GameComponent&)>& fn, bool includeInactive = true) const;
     template <class T>
