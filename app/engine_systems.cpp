@@ -10,12 +10,23 @@
 #include "platform/input/sdl_input.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics_world.h"
+#include "platform/prefs/prefs_store.h"
 #include "platform/tween/tween_system.h"
 
 using namespace platform;
 
 void CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
     if (AssetDatabase* db = AssetDatabase::Current()) db->RegisterImporter(".wav", &ImportAudioClip);
+
+    // The settings store of this run, installed for the framework while the systems live.
+    std::shared_ptr<PrefsStore> prefs(PrefsStore::Open(ResolveDataDirectory(options.dataDir)).release(),
+                                      [](PrefsStore* store) {
+                                          PrefsStore* installed = SetPrefs(nullptr);
+                                          if (installed != store) SetPrefs(installed);
+                                          delete store;
+                                      });
+    SetPrefs(prefs.get());
+    keep.push_back(prefs);
 
     keep.push_back(std::make_shared<PhysicsWorld>(world));
 
