@@ -6,6 +6,7 @@
 #include "platform/physics/physics_module.h"
 #include "platform/content/data_asset.h"
 #include "platform/reflect/module.h"
+#include "platform/render/render_module.h"
 #include "platform/scene/scene.h"
 
 namespace platform {
@@ -16,6 +17,7 @@ void RegisterPlatformModules() {
         .Add<Object, Marker, SceneObject, GameComponent, Transform, Scene, DataAsset, RunAtStartup>();
     ModuleRegistry::Define("Platform.Audio", {kPlatformCoreModule}).Add<AudioSource, AudioClipAsset>();
     RegisterPhysicsModule();
+    RegisterRenderModule();
 }
 
 }  // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/render/material_asset.h"
+
+#include "platform/log/log.h"
+
+namespace platform {
+
+const std::shared_ptr<Material>& MaterialAsset::material() {
+    if (m_material) return m_material;
+    std::shared_ptr<const Shader> s = Shader::Find(shader);
+    if (!s) {
+        LogErr("render: " + (path().empty() ? name() : path()) + ": unknown shader \"" + shader + "\", using Lit");
+        s = Shader::Lit();
+    }
+    m_material = std::make_shared<Material>(std::move(s), name());
+    m_material->renderOrder = renderOrder;
+    m_material->state.cull = cull;
+    if (transparent) {
+        m_material->state.blend = BlendMode::Alpha;
+        m_material->state.depthWrite = false;
+    }
+    for (const auto& f : floats) m_material->SetFloat(f.name, f.value);
+    for (const auto& c : colors) m_material->SetColor(c.name, c.value);
+    for (const auto& v : vectors) m_material->SetVector(v.name, v.value);
+    return m_material;
+}
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the render components and the material asset ("Platform.Render"). Idempotent.
+namespace platform {
+void RegisterRenderModule();
+}

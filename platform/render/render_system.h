@@ -1,0 +1,73 @@
+#pragma once
+// RenderSystem: draws the world once per frame (the frame loop's render phase). It moves
+// the camera rigs, points the main camera at the live rig, collects every live
+// MeshRenderer of the loaded scenes into a DrawList, lets contributors (particles, UI) add
+// theirs, renders through Camera::main() (or the default camera) and the first live
+// Light, writes a requested screenshot, then presents the window. On the null device the
+// same collection happens and no graphics call is made.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/graphics_device.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/world.h"
+
+namespace platform {
+
+class Window;
+
+class RenderSystem : public WorldSystem {
+public:
+    // Registers itself with `world` for its lifetime. `window` (may be null) is presented
+    // after each frame and must outlive the system, as must the world.
+    RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device, Window* window = nullptr);
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    [[nodiscard]] GraphicsDevice& device() { return *m_device; }
+    [[nodiscard]] const GraphicsDevice& device() const { return *m_device; }
+    [[nodiscard]] Renderer& renderer() { return m_renderer; }
+    [[nodiscard]] Window* window() const { return m_window; }
+    [[nodiscard]] bool IsHeadless() const { return m_device->IsHeadless(); }
+
+    // Writes a PNG of the frame with index `frame` (0 = the first frame rendered by this
+    // system). A headless run logs that it cannot and writes nothing.
+    void RequestScreenshot(std::string path, std::int64_t frame);
+    // Whether the requested screenshot was written.
+    [[nodiscard]] bool screenshotWritten() const { return m_shotWritten; }
+
+    using Contributor = std::function<void(DrawList&, const CameraView&)>;
+    // Adds a callback that appends draws to each frame's list; answers a key for removal.
+    int AddContributor(Contributor fn);
+    void RemoveContributor(int key);
+
+    // The list and the camera of the last frame (for tests and tools).
+    [[nodiscard]] const DrawList& drawList() const { return m_list; }
+    [[nodiscard]] const CameraView& lastView() const { return m_view; }
+    [[nodiscard]] std::int64_t framesRendered() const { return m_frames; }
+
+    void OnRender() override;
+
+private:
+    World& m_world;
+    std::unique_ptr<GraphicsDevice> m_device;
+    Window* m_window;
+    Renderer m_renderer;
+    DrawList m_list;
+    CameraView m_view;
+    std::vector<const Material*> m_slotMaterials;
+    std::vector<const MaterialPropertyBlock*> m_slotBlocks;
+    std::vector<std::pair<int, Contributor>> m_contributors;
+    int m_nextKey = 1;
+    std::int64_t m_frames = 0;
+    int m_appliedVsync = -2;
+    std::string m_shotPath;
+    std::int64_t m_shotFrame = -1;
+    bool m_shotWritten = false;
+};
+
+}  // namespace platform
