@@ -312,6 +312,7 @@ const TypeInfo& TypeOf() {
 }  // namespace platform
 
 // ---- declaration macros ----------------------------------------------------------------
+// Each leaves the class in public access, so a struct stays a struct after the macro.
 
 #define KESTREL_CLASS(Self, Base)                                                           \
 public:                                                                                     \
@@ -321,7 +322,7 @@ public:                                                                         
     static const ::platform::TypeInfo& StaticType() { return ::platform::TypeOf<Self>(); }  \
     const ::platform::TypeInfo& GetType() const override { return StaticType(); }           \
                                                                                             \
-private:
+public:
 
 #define KESTREL_RECORD(Self)                                                                \
 public:                                                                                     \
@@ -330,7 +331,7 @@ public:                                                                         
     static constexpr std::string_view kReflectName = #Self;                                 \
     static const ::platform::TypeInfo& StaticType() { return ::platform::TypeOf<Self>(); }  \
                                                                                             \
-private:
+public:
 
 // A record that derives from another reflected record (no virtual GetType).
 #define KESTREL_DERIVED_RECORD(Self, Base)                                                  \
@@ -340,7 +341,7 @@ public:                                                                         
     static constexpr std::string_view kReflectName = #Self;                                 \
     static const ::platform::TypeInfo& StaticType() { return ::platform::TypeOf<Self>(); }  \
                                                                                             \
-private:
+public:
 
 // Inside a class template: `KESTREL_GENERIC_CLASS(PersistentBehaviour, PersistentBehaviour<T>, GameComponent, T)`.
 #define KESTREL_GENERIC_CLASS(Template, Self, Base, Arg)                                    \
@@ -356,7 +357,7 @@ public:                                                                         
     static const ::platform::TypeInfo& StaticType() { return ::platform::TypeOf<Self>(); }  \
     const ::platform::TypeInfo& GetType() const override { return StaticType(); }           \
                                                                                             \
-private:
+public:
 
 namespace platform {
 
