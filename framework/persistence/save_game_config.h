@@ -1,0 +1,31 @@
+#pragma once
+// SaveGameConfig: settings of the automatic save (content/Configurations/SaveGameConfig.asset.json).
+#include <algorithm>
+
+#include "framework/core/config_handler.h"
+
+class SaveGameConfig : public ConfigurationSO {
+    KESTREL_CLASS(SaveGameConfig, ConfigurationSO)
+public:
+    static void Reflect(TypeBuilder<SaveGameConfig>& t) {
+        t.field("autoSaveInterval", &SaveGameConfig::autoSaveInterval);
+        t.field("logAutoSave", &SaveGameConfig::logAutoSave);
+        t.field("enabled", &SaveGameConfig::enabled);
+        t.field("autoStartGuidResolver", &SaveGameConfig::autoStartGuidResolver);
+        t.field("resolveGuidsFrequency", &SaveGameConfig::resolveGuidsFrequency);
+    }
+
+    // Keeps the intervals in range after a load or an edit.
+    void onValuesEdited() override {
+        autoSaveInterval = std::max(autoSaveInterval, 1.0f);
+        resolveGuidsFrequency = std::max(resolveGuidsFrequency, 0.1f);
+    }
+
+    static constexpr float kDefaultAutoSaveInterval = 10.0f;
+
+    float autoSaveInterval = kDefaultAutoSaveInterval;  // seconds of real time between automatic saves (at least 1)
+    bool logAutoSave = false;        // log "AutoSaving.." before each automatic save
+    bool enabled = true;             // editor setting; not read at run time
+    bool autoStartGuidResolver = true;  // editor setting of the GUID tool; not read at run time
+    float resolveGuidsFrequency = 5.0f;  // seconds; editor setting of the GUID tool (at least 0.1)
+};

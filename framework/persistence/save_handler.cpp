@@ -1,0 +1,324 @@
+#include "framework/persistence/save_handler.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/core/log.h"
+#include "framework/persistence/internal_app_data.h"
+#include "framework/utilities/frame_task_extensions.h"
+#include "platform/app/startup.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace {
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// References to scene objects do not outlive a run: they are written as null.
+class SaveStoreContext : public platform::StoreContext {
+public:
+    json ReferenceTo(const Object*) override { return nullptr; }
+};
+
+class SaveLoadContext : public platform::LoadContext {
+public:
+    SaveLoadContext() { SetFile("SaveGame"); }
+    Object* ResolveReference(const json& value, const TypeInfo&) override {
+        if (!value.is_null()) Fail("references are not restored from a save game");
+        return nullptr;
+    }
+};
+
+bool IsSavedField(const FieldInfo& f) { return f.saved || f.FindMarker<SaveFieldAttribute>() != nullptr; }
+
+// Marked fields: the class's own (any visibility), then the non-private ones of its bases.
+std::vector<const FieldInfo*> SavedFieldsOf(const TypeInfo& type) {
+    std::vector<const FieldInfo*> out;
+    for (const TypeInfo* t = &type; t; t = t->base())
+        for (const FieldInfo& f : t->fields()) {
+            if (t != &type && f.isPrivate) continue;
+            if (IsSavedField(f) && f.read && f.write) out.push_back(&f);
+        }
+    return out;
+}
+
+// ---- value conversion of a saved value to what the field's codec reads ----------------
+
+std::string Describe(const json& v) {
+    std::string text = v.dump();
+    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    return text;
+}
+
+bool ParseWholeDouble(const std::string& text, double& out) {
+    std::size_t b = text.find_first_not_of(" \t\r\n");
+    std::size_t e = text.find_last_not_of(" \t\r\n");
+    if (b == std::string::npos) return false;
+    const char* first = text.data() + b;
+    const char* last = text.data() + e + 1;
+    if (*first == '+') ++first;
+    auto [ptr, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && ptr == last && std::isfinite(out);
+}
+
+template <class I>
+json ToInteger(const json& v, const std::string& typeName) {
+    using Limits = std::numeric_limits<I>;
+    double d = 0.0;
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(Limits::max())) throw std::out_of_range(Describe(v) + " is out of range of " + typeName);
+            return static_cast<I>(u);
+        }
+        const auto s = v.get<std::int64_t>();
+        if ((std::is_unsigned_v<I> && s < 0) || (std::is_signed_v<I> && (s < static_cast<std::int64_t>(Limits::min()) ||
+                                                                         s > static_cast<std::int64_t>(Limits::max()))))
+            throw std::out_of_range(Describe(v) + " is out of range of " + typeName);
+        return static_cast<I>(s);
+    }
+    if (v.is_boolean()) return static_cast<I>(v.get<bool>() ? 1 : 0);
+    if (v.is_number_float()) d = v.get<double>();
+    else if (v.is_string()) {
+        if (!ParseWholeDouble(v.get<std::string>(), d)) throw std::invalid_argument(Describe(v) + " is not a number");
+    } else {
+        throw std::invalid_argument("cannot convert " + Describe(v) + " to " + typeName);
+    }
+    const double r = std::nearbyint(d);  // to the nearest integer, halves to even
+    if (!(r >= static_cast<double>(Limits::min()) && r <= static_cast<double>(Limits::max())))
+        throw std::out_of_range(Describe(v) + " is out of range of " + typeName);
+    return static_cast<I>(r);
+}
+
+json ToFloating(const json& v, const std::string& typeName) {
+    if (v.is_number()) return v;
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    double d = 0.0;
+    if (v.is_string() && ParseWholeDouble(v.get<std::string>(), d)) return d;
+    if (v.is_string()) throw std::invalid_argument(Describe(v) + " is not a number");
+    throw std::invalid_argument("cannot convert " + Describe(v) + " to " + typeName);
+}
+
+json ToBoolean(const json& v) {
+    if (v.is_boolean()) return v;
+    if (v.is_number()) return v.get<double>() != 0.0;
+    if (v.is_string()) {
+        std::string s = v.get<std::string>();
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (s == "true") return true;
+        if (s == "false") return false;
+    }
+    throw std::invalid_argument("cannot convert " + Describe(v) + " to Boolean");
+}
+
+json ToText(const json& v) {
+    if (v.is_string()) return v;
+    if (v.is_number() || v.is_boolean()) return v.dump();
+    throw std::invalid_argument("cannot convert " + Describe(v) + " to String");
+}
+
+// Converts numbers between numeric classes, and numeric texts and booleans to numbers, as
+// a standard value conversion does; other classes go to their codec as stored.
+json ConvertForField(const FieldInfo& field, const json& v) {
+    if (v.is_null()) throw std::invalid_argument("null cannot be converted to " + field.valueType->name());
+    const std::string& t = field.valueType->name();
+    if (field.valueType->kind() != platform::TypeKind::Builtin) return v;
+    if (t == "Int32") return ToInteger<std::int32_t>(v, t);
+    if (t == "UInt32") return ToInteger<std::uint32_t>(v, t);
+    if (t == "Int64") return ToInteger<std::int64_t>(v, t);
+    if (t == "UInt64") return ToInteger<std::uint64_t>(v, t);
+    if (t == "Single" || t == "Double") return ToFloating(v, t);
+    if (t == "Boolean") return ToBoolean(v);
+    if (t == "String") return ToText(v);
+    return v;
+}
+
+// The key a document that could not be read is kept under, not yet used by another.
+std::string CorruptKey() {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string key = SaveHandler::kCorruptKeyPrefix + std::to_string(seconds);
+    for (int n = 2; platform::Prefs().HasKey(key); ++n)
+        key = SaveHandler::kCorruptKeyPrefix + std::to_string(seconds) + "-" + std::to_string(n);
+    return key;
+}
+
+// A JSON object whose members are all objects, or the reason it is not.
+bool IsObjectOfObjects(const json& doc, std::string& why) {
+    if (!doc.is_object()) {
+        why = "the document is a JSON " + std::string(doc.type_name()) + ", not an object";
+        return false;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (!it.value().is_object()) {
+            why = "the entry \"" + it.key() + "\" is a JSON " + std::string(it.value().type_name()) + ", not an object";
+            return false;
+        }
+    return true;
+}
+}  // namespace
+
+void SaveHandler::Reflect(TypeBuilder<SaveHandler>& t) {
+    t.executionOrder(-1);
+    t.method("Save", &SaveHandler::Save);
+    t.method("Load", &SaveHandler::Load);
+    t.method("ClearSaveGame", &SaveHandler::ClearSaveGame);
+    t.method("OnBeforeSceneLoad", &SaveHandler::OnBeforeSceneLoad, false)
+        .methodMarker(platform::RunAtStartup(platform::StartupPhase::BeforeSceneLoad));
+}
+
+SaveGameConfig* SaveHandler::Config() { return ConfigHandler::FetchConfig<SaveGameConfig>(); }
+
+std::vector<GameComponent*> SaveHandler::GetSaveables() {
+    std::vector<GameComponent*> out;
+    if (World* world = World::Current())
+        world->ForEachComponent(
+            [&](GameComponent& c) {
+                if (dynamic_cast<ISavable*>(&c)) out.push_back(&c);
+            },
+            true);
+    return out;
+}
+
+std::vector<Kestrel::DependencyBehaviour*> SaveHandler::GetSavablesAsDependencies() {
+    std::vector<Kestrel::DependencyBehaviour*> out;
+    for (GameComponent* c : GetSaveables())
+        if (auto* d = dynamic_cast<Kestrel::DependencyBehaviour*>(c)) out.push_back(d);
+    return out;
+}
+
+void SaveHandler::Save() { StartSaving(); }
+
+void SaveHandler::StartSaving() {
+    const std::vector<Kestrel::DependencyBehaviour*> list = GetSavablesAsDependencies();
+    for (Kestrel::DependencyBehaviour* c : list)
+        if (auto* hook = dynamic_cast<IOnBeforeSave*>(c)) {
+            try {
+                hook->OnBeforeSave();
+            } catch (const std::exception& e) {
+                LogError(std::string("SaveHandler: OnBeforeSave failed: ") + e.what(), c);
+            }
+        }
+    SaveStoreContext store;
+    ordered_json doc = ordered_json::object();
+    for (Kestrel::DependencyBehaviour* c : list) {
+        if (doc.contains(c->GUID())) continue;
+        ordered_json fields = ordered_json::object();
+        for (const FieldInfo* f : SavedFieldsOf(c->GetType())) {
+            json value;
+            f->write(static_cast<const GameComponent*>(c), value, store);
+            fields[f->name] = ordered_json(value);
+        }
+        doc[c->GUID()] = std::move(fields);
+    }
+    InternalAppData::SaveGame(doc.dump(2));
+}
+
+void SaveHandler::Load() {
+    ApplySavedVariables();
+    StartLoading();
+}
+
+bool SaveHandler::ApplySavedVariables() {
+    const std::string text = InternalAppData::SaveGame();
+    if (text.empty()) return true;
+    const std::vector<Kestrel::DependencyBehaviour*> list = GetSavablesAsDependencies();
+
+    json doc = json::parse(text, nullptr, false);
+    std::string why = "it is not valid JSON";
+    if (doc.is_discarded() || !IsObjectOfObjects(doc, why)) {
+        // Keep the player's document for recovery instead of letting the next save replace it.
+        const std::string aside = CorruptKey();
+        platform::Prefs().SetText(aside, text);
+        ClearSaveGame();
+        LogError("SaveHandler: SaveGame: the stored save document cannot be read (" + why + "); kept under \"" +
+                 aside + "\", continuing without a save game");
+        return false;
+    }
+
+    for (Kestrel::DependencyBehaviour* c : list) {
+        auto entry = doc.find(c->GUID());
+        if (entry == doc.end()) continue;
+        for (const FieldInfo* f : SavedFieldsOf(c->GetType())) {
+            try {
+                auto stored = entry->find(f->name);
+                if (stored == entry->end())
+                    throw std::invalid_argument("the saved entry " + c->GUID() + " has no value \"" + f->name + "\"");
+                if (stored->is_array() && stored->empty()) continue;
+                const json value = ConvertForField(*f, *stored);
+                SaveLoadContext ctx;
+                platform::LoadContext::Scope s1(ctx, c->GUID());
+                platform::LoadContext::Scope s2(ctx, f->name);
+                f->read(static_cast<GameComponent*>(c), value, ctx);
+            } catch (const std::exception& e) {
+                Log("Failed to load saved field: " + f->name + "\n" + e.what());
+            }
+        }
+    }
+    return true;
+}
+
+void SaveHandler::StartLoading() {
+    GameComponentExtensions::WaitForFrames(*this, &SaveHandler::NotifyLoaded, 1);
+}
+
+void SaveHandler::NotifyLoaded() {
+    const bool noSaveGamePresent = InternalAppData::SaveGame().empty();
+    World* world = World::Current();
+    if (!world) return;
+    std::vector<Ref<GameComponent>> targets;
+    world->ForEachComponent(
+        [&](GameComponent& c) {
+            if (dynamic_cast<IOnAfterLoad*>(&c)) targets.emplace_back(&c);
+        },
+        true);
+    for (const Ref<GameComponent>& r : targets)
+        if (GameComponent* c = r.get()) {
+            try {
+                dynamic_cast<IOnAfterLoad*>(c)->OnAfterLoad(noSaveGamePresent);
+            } catch (const std::exception& e) {
+                LogError(std::string("SaveHandler: OnAfterLoad failed: ") + e.what(), c);
+            }
+        }
+}
+
+void SaveHandler::ClearSaveGame() { InternalAppData::SaveGame(""); }
+
+void SaveHandler::onStarted() {
+    CancelAutoSave();
+    _autosaveCancelToken = std::make_shared<CancellationSource>();
+    StartTask(AutoSaveLoop(_autosaveCancelToken));
+}
+
+FrameTask SaveHandler::AutoSaveLoop(std::shared_ptr<const CancellationSource> token) {
+    while (!token->IsCancellationRequested()) {
+        const SaveGameConfig* config = Config();
+        const float interval = config ? config->autoSaveInterval : SaveGameConfig::kDefaultAutoSaveInterval;
+        // Whole milliseconds of real time, resumed by the frame loop on the main thread.
+        co_await platform::WaitRealSeconds{std::trunc(static_cast<double>(interval) * 1000.0) / 1000.0};
+        if (token->IsCancellationRequested()) co_return;
+        config = Config();
+        if (config && config->logAutoSave) Log("AutoSaving..");
+        Save();
+    }
+}
+
+void SaveHandler::CancelAutoSave() {
+    if (_autosaveCancelToken) _autosaveCancelToken->Cancel();
+}
+
+void SaveHandler::onAppPaused(bool paused) {
+    if (!paused) return;
+    Save();
+    CancelAutoSave();
+}
+
+void SaveHandler::onAppQuitting() {
+    Save();
+    CancelAutoSave();
+}
