@@ -5,6 +5,9 @@
 #include "game/economy/currency_manager.h"
 #include "game/events/eventer.h"
 #include "game/extensions.h"
+#include "game/upgrades/upgrade_so.h"
+#include "game/scenes/scene_definition.h"
+#include "game/utilities/scene_object_tools.h"
 #include "haptics/haptics_module.h"
 #include "platform/app/platform_modules.h"
 #include "unified_renderer/unified_renderer_module.h"
@@ -22,5 +25,8 @@ void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
     deps.insert(deps.end(), extraDependencies.begin(), extraDependencies.end());
     platform::ModuleRegistry::Define(AssemblyInfoProviders::MAIN_ASSEMBLY_NAME, deps)
         .Add<LocalEvents, OnLocalEventAttribute, Cuttable, SlicedFruit>()
-        .Add<Eventer, CurrencyManager>();
+        .Add<Eventer, CurrencyManager>()
+        .Add<UpgradeLevel, UpgradeSO>()
+        .Add<SceneDefinition>()
+        .Add<RemoveAllComponentsInChildren, MaterialReplacer, Retemplater>();
 }
