@@ -11,9 +11,55 @@
 #include "platform/log/log.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/render/gl_device.h"
+#include "platform/render/render_system.h"
+#include "platform/render/window.h"
 #include "platform/tween/tween_system.h"
 
 using namespace platform;
+
+namespace {
+// The window opened before the run starts; handed to the render system of the run.
+std::unique_ptr<Window> g_window;
+
+// The window and the render system drawing into it, torn down in that order: the device's
+// graphics objects need the window's context.
+struct RenderBundle {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<RenderSystem> system;
+    ~RenderBundle() {
+        system.reset();
+        window.reset();
+    }
+};
+
+// Ends the run when the window is closed (SDL's quit event, seen by the input module).
+class QuitOnWindowClose : public WorldSystem {
+public:
+    explicit QuitOnWindowClose(World& world, InputSystem& input) : m_world(world), m_input(input) {
+        m_world.AddSystem(this, -49);
+    }
+    ~QuitOnWindowClose() override { m_world.RemoveSystem(this); }
+    void OnPollInput() override {
+        if (m_input.QuitRequested())
+            if (Application* app = Application::Current()) app->RequestQuit();
+    }
+
+private:
+    World& m_world;
+    InputSystem& m_input;
+};
+}  // namespace
+
+bool OpenGameWindow(const AppOptions& options) {
+    if (g_window) return true;
+    WindowSettings settings;
+    settings.width = options.windowWidth;
+    settings.height = options.windowHeight;
+    settings.title = "Shuriken Chef";
+    g_window = Window::Create(settings);
+    return g_window != nullptr;
+}
 
 void CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
     if (AssetDatabase* db = AssetDatabase::Current()) db->RegisterImporter(".wav", &ImportAudioClip);
@@ -30,6 +76,12 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
 
     keep.push_back(std::make_shared<PhysicsWorld>(world));
 
+    std::unique_ptr<Window> window;
+    if (!options.headless) {
+        if (!g_window) OpenGameWindow(options);
+        window = std::move(g_window);
+    }
+
     // Input: a replay file, else the live pointer in a window; nothing when headless.
     auto input = std::make_shared<InputSystem>();
     std::unique_ptr<InputSource> source;
@@ -40,9 +92,27 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
     if (!source && !options.headless) source = SdlInput::Create();
     if (source && !options.recordInput.empty()) source = InputRecorder::Wrap(std::move(source), options.recordInput);
     input->SetSource(std::move(source));
-    input->SetScreenSize({options.windowWidth, options.windowHeight});
+    input->SetScreenSize(window ? window->Size() : glm::ivec2(options.windowWidth, options.windowHeight));
     world.AddSystem(input.get(), -50);
     keep.push_back(input);
+    keep.push_back(std::make_shared<QuitOnWindowClose>(world, *input));
+
+    // Rendering: OpenGL in the window; the null device (no graphics calls) when headless.
+    auto render = std::make_shared<RenderBundle>();
+    std::unique_ptr<GraphicsDevice> device;
+    if (window) {
+        device = CreateGlDevice(*window);
+        if (!device) LogErr("app: the window has no usable OpenGL context; drawing nothing (see the error above)");
+    }
+    if (!device) device = CreateNullDevice({options.windowWidth, options.windowHeight});
+    render->system = std::make_unique<RenderSystem>(world, std::move(device), window.get());
+    render->window = std::move(window);
+    if (!options.screenshot.empty()) {
+        long long frame = options.screenshotFrame;
+        if (frame < 0) frame = options.frames > 0 ? options.frames - 1 : 0;
+        render->system->RequestScreenshot(options.screenshot, frame);
+    }
+    keep.push_back(render);
 
     keep.push_back(std::make_shared<TweenSystem>(world, options.seed));
 

@@ -6,6 +6,11 @@
 
 #include "platform/app/application.h"
 
+// Opens the game window ("Shuriken Chef", options.windowWidth x windowHeight) ahead of the
+// run; false (reason logged) when no window can be made. CreateEngineSystems opens it
+// itself when this was not called.
+bool OpenGameWindow(const platform::AppOptions& options);
+
 // Creates the systems for `world` as `options` ask, and keeps them in `keep`.
 void CreateEngineSystems(platform::World& world, const platform::AppOptions& options,
                          std::vector<std::shared_ptr<void>>& keep);

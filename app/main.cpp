@@ -8,9 +8,8 @@
 int main(int argc, char** argv) {
     platform::AppOptions options;
     if (int code = platform::Application::ParseCommandLine(argc, argv, options); code >= 0) return code;
-    if (!options.headless) {
-        // The window is not part of this build yet: run the game headless and say so.
-        std::cerr << "shuriken-chef: no window in this build yet; running headless\n";
+    if (!options.headless && !OpenGameWindow(options)) {
+        std::cerr << "shuriken-chef: no window could be opened (see the log above); running headless instead\n";
         options.headless = true;
     }
     platform::AppSetup setup;
