@@ -116,7 +116,18 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
     op->m_name = std::string(rawName);
     op->m_path = PathOf(rawName);
     op->m_mode = mode;
+    op->m_requestFrame = m_frame;
     const std::filesystem::path file = m_assets.root() / op->m_path;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        // Fails at its first activation phase, and never shows as a scene being loaded.
+        op->m_error = op->m_path + ": cannot open the file";
+        op->m_parsed.store(true);
+        m_ops.push_back(op);
+        return op;
+    }
+    op->m_pending = std::make_unique<Scene>(op->m_name, op->m_path, BuildIndexOf(op->m_name));
+    op->m_scene = op->m_pending.get();
     SceneOperation* raw = op.get();
     raw->m_worker = std::thread([raw, file] {
         std::string error;
@@ -139,29 +150,70 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
 
 std::shared_ptr<SceneOperation> SceneLoader::UnloadSceneAsync(Scene& scene) {
     if (!scene.isLoaded() || scene.isKeepAlive()) return nullptr;
-    int pendingUnloads = 0;
+    // Scenes that stay once the unloads under way are done (each target counted once).
+    std::vector<const Scene*> leaving;
     for (const auto& op : m_ops)
-        if (op->m_unload) ++pendingUnloads;
-    if (m_world.sceneCount() - pendingUnloads <= 1) return nullptr;
+        if (op->m_unload)
+            if (const Scene* t = op->m_unloadTarget.get(); t && std::find(leaving.begin(), leaving.end(), t) == leaving.end())
+                leaving.push_back(t);
+    const bool alreadyLeaving = std::find(leaving.begin(), leaving.end(), &scene) != leaving.end();
+    const int staying = m_world.sceneCount() - static_cast<int>(leaving.size());
+    if (alreadyLeaving ? staying < 1 : staying <= 1) return nullptr;
     auto op = std::make_shared<SceneOperation>();
     op->m_unload = true;
     op->m_name = scene.name();
     op->m_unloadTarget = &scene;
+    op->m_requestFrame = m_frame;
     op->m_parsed.store(true);
     m_ops.push_back(op);
     return op;
 }
 
+int SceneLoader::sceneCount() const {
+    int n = m_world.sceneCount();
+    for (const auto& op : m_ops)
+        if (op->m_pending) ++n;
+    return n;
+}
+
+Scene* SceneLoader::GetSceneAt(int index) const {
+    if (index < 0) return nullptr;
+    if (index < m_world.sceneCount()) return &m_world.GetSceneAt(index);
+    index -= m_world.sceneCount();
+    for (const auto& op : m_ops)
+        if (op->m_pending && index-- == 0) return op->m_pending.get();
+    return nullptr;
+}
+
+Scene* SceneLoader::GetSceneByName(std::string_view name) const {
+    const int n = sceneCount();
+    for (int i = 0; i < n; ++i)
+        if (Scene* s = GetSceneAt(i); s && s->name() == name) return s;
+    return nullptr;
+}
+
 void SceneLoader::OnAdvanceLoads() {
+    ++m_frame;
     for (auto& op : m_ops) {
-        if (op->m_done) continue;
-        if (op->m_parsed.load(std::memory_order_acquire)) {
-            op->m_progress = 0.9f;
-        } else {
-            // Reading: creep towards 0.9 so callers see movement.
-            op->m_progress = std::min(0.85f, op->m_progress + 0.1f);
-        }
+        if (op->m_done || op->m_ready || op->m_requestFrame >= m_frame) continue;
+        // Requested in an earlier frame: its reading is over by now (wait for it if not).
+        if (op->m_worker.joinable()) op->m_worker.join();
+        op->m_ready = true;
+        op->m_progress = 0.9f;
+        if (!op->m_error.empty()) op->m_failed = true;
     }
+}
+
+void SceneLoader::Cancel(SceneOperation& operation) {
+    auto it = std::find_if(m_ops.begin(), m_ops.end(), [&](const auto& p) { return p.get() == &operation; });
+    if (it == m_ops.end()) return;
+    std::shared_ptr<SceneOperation> op = *it;
+    m_ops.erase(it);
+    if (op->m_worker.joinable()) op->m_worker.join();
+    op->m_pending.reset();
+    op->m_doc = nlohmann::json();
+    op->m_failed = true;
+    op->m_done = true;
 }
 
 void SceneLoader::Finish(SceneOperation& op) {
@@ -170,39 +222,40 @@ void SceneLoader::Finish(SceneOperation& op) {
     op.completed.Invoke(op);
 }
 
+void SceneLoader::Fail(SceneOperation& op, const std::string& error) {
+    LogErr("content: " + error);
+    op.m_failed = true;
+    op.m_pending.reset();
+    op.m_doc = nlohmann::json();
+    Finish(op);
+}
+
 void SceneLoader::OnSceneActivations() {
     // In request order; an operation held at 0.9 (or still reading) holds the rest.
     while (!m_ops.empty()) {
         std::shared_ptr<SceneOperation> op = m_ops.front();
-        if (!op->m_parsed.load(std::memory_order_acquire) || !op->allowSceneActivation) break;
-        if (op->m_worker.joinable()) op->m_worker.join();
+        if (!op->m_ready || !op->allowSceneActivation) break;
         m_ops.erase(m_ops.begin());
         if (op->m_unload) {
-            if (Scene* s = op->m_unloadTarget.get(); s && m_world.sceneCount() > 1) m_world.UnloadScene(*s);
+            if (Scene* s = op->m_unloadTarget.get(); s && s->isLoaded() && m_world.sceneCount() > 1) m_world.UnloadScene(*s);
             Finish(*op);
             continue;
         }
         if (!op->m_error.empty()) {
-            LogErr("content: " + op->m_error);
-            op->m_failed = true;
-            Finish(*op);
+            Fail(*op, op->m_error);
             continue;
         }
-        std::unique_ptr<Scene> scene;
         try {
-            scene = Build(op->m_name, op->m_path, op->m_doc);
+            ReadSceneObjects(op->m_doc, op->m_path, &m_assets, *op->m_pending);
         } catch (const std::exception& e) {
-            LogErr(std::string("content: ") + e.what());
-            op->m_failed = true;
-            Finish(*op);
+            Fail(*op, e.what());
             continue;
         }
         op->m_doc = nlohmann::json();
         if (op->m_mode == LoadSceneMode::Single)
             while (m_world.sceneCount() > 0) m_world.UnloadScene(m_world.GetSceneAt(m_world.sceneCount() - 1));
-        Scene& s = m_world.AddLoadedScene(std::move(scene));
+        Scene& s = m_world.AddLoadedScene(std::move(op->m_pending));
         if (op->m_mode == LoadSceneMode::Single) m_world.SetActiveScene(s);
-        op->m_scene = &s;
         Finish(*op);
     }
 }
