@@ -12,6 +12,10 @@
 // Errors: reading an absent key throws std::out_of_range "Key not found: <key>"; Add of a
 // present key throws std::invalid_argument "Key already present: <key>"; CopyTo has three
 // errors (see there). A failed operation changes nothing.
+//
+// As a stored field it loads from content like any record: only "list" is stored,
+//     "prices": {"list": [{"Key": "apple", "Value": 3}, {"Key": "pear", "Value": 5}]}
+// and the map is rebuilt by onAfterRestore() right after the load.
 #include <cstdint>
 #include <ranges>
 #include <span>
@@ -21,12 +25,21 @@
 #include <vector>
 
 #include "game/utilities/dictionary_hash.h"
+#include "platform/reflect/type_builder.h"
 
 template <class TKey, class TValue>
 class GenericDictionary {
+    KESTREL_RECORD(GenericDictionary)
 public:
     // One stored entry.
     struct KeyValuePair {
+        KESTREL_RECORD(KeyValuePair)
+    public:
+        static void Reflect(platform::TypeBuilder<KeyValuePair>& t) {
+            t.field("Key", &KeyValuePair::Key);
+            t.field("Value", &KeyValuePair::Value);
+        }
+
         TKey Key{};
         TValue Value{};
 
@@ -34,6 +47,11 @@ public:
         KeyValuePair(TKey key, TValue value) : Key(std::move(key)), Value(std::move(value)) {}
         bool operator==(const KeyValuePair&) const = default;
     };
+    static void Reflect(platform::TypeBuilder<GenericDictionary>& t) {
+        t.nested<KeyValuePair>();
+        t.field("list", &GenericDictionary::list);
+    }
+
     using Pair = std::pair<TKey, TValue>;
     using Map = std::unordered_map<TKey, TValue, DictionaryStdHasher<TKey>>;
 
