@@ -48,7 +48,7 @@ public:
         bool operator==(const KeyValuePair&) const = default;
     };
     static void Reflect(platform::TypeBuilder<GenericDictionary>& t) {
-        t.nested<KeyValuePair>();
+        t.template nested<KeyValuePair>();
         t.field("list", &GenericDictionary::list);
     }
 
