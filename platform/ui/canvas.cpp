@@ -1,0 +1,27 @@
+#include "platform/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/input_system.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_system.h"
+
+namespace platform {
+
+float Canvas::ScaleFactor(glm::ivec2 screenSize) const {
+    if (referenceResolution.x <= 0.f || referenceResolution.y <= 0.f || screenSize.x <= 0 ||
+        screenSize.y <= 0)
+        return 1.f;
+    const float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+    const float lw = std::log2(static_cast<float>(screenSize.x) / referenceResolution.x);
+    const float lh = std::log2(static_cast<float>(screenSize.y) / referenceResolution.y);
+    return std::exp2(lw + (lh - lw) * m);
+}
+
+void Canvas::onFrame() {
+    World& world = World::Get();
+    if (const InputSystem* input = world.FindSystem<InputSystem>()) ProcessUiPointer(world, *input);
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// Canvas: the root of a UI tree, drawn over the 3D scene in screen space (own code: no
+// packaged widget library fits). Each frame the UI pass places the canvas so that its
+// world space is screen pixels (origin bottom-left, z = 0): the canvas's Transform is set
+// to the screen centre with the canvas scale, and its rect is the screen in canvas units.
+// ScreenSpaceCamera draws the same way and also records the world camera the canvas
+// belongs to (and its plane distance) for code that converts between the two spaces.
+// A canvas with `referenceResolution` set scales its units so that layout authored at
+// that resolution fills other screens (blending width and height matches by
+// `matchWidthOrHeight`, 0 = width, 1 = height); without it one unit is one pixel.
+// Canvases draw by ascending `sortingOrder`, then in hierarchy order; a canvas inside
+// another canvas is part of the outer one.
+#include <glm/vec2.hpp>
+
+#include "platform/scene/game_component.h"
+
+namespace platform {
+
+enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+inline void ReflectEnum(EnumBuilder<CanvasRenderMode>& e) {
+    e.name("CanvasRenderMode")
+        .value("ScreenSpaceOverlay", CanvasRenderMode::ScreenSpaceOverlay)
+        .value("ScreenSpaceCamera", CanvasRenderMode::ScreenSpaceCamera);
+}
+
+class Canvas : public GameComponent {
+    KESTREL_CLASS(Canvas, GameComponent)
+public:
+    static void Reflect(TypeBuilder<Canvas>& t) {
+        t.field("renderMode", &Canvas::renderMode);
+        t.field("worldCamera", &Canvas::m_worldCamera);
+        t.field("planeDistance", &Canvas::planeDistance);
+        t.field("referenceResolution", &Canvas::referenceResolution);
+        t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+        t.field("sortingOrder", &Canvas::sortingOrder);
+    }
+
+    CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    float planeDistance = 100.f;              // world units in front of the world camera
+    glm::vec2 referenceResolution{0.f, 0.f};  // pixels; 0 = no scaling
+    float matchWidthOrHeight = 0.f;
+    int sortingOrder = 0;
+
+    // The camera component of ScreenSpaceCamera (any component; the render module's camera).
+    [[nodiscard]] GameComponent* worldCamera() const { return m_worldCamera.get(); }
+    void SetWorldCamera(GameComponent* camera) { m_worldCamera = camera; }
+
+    // Screen pixels per canvas unit on a screen of `screenSize` pixels.
+    [[nodiscard]] float ScaleFactor(glm::ivec2 screenSize) const;
+
+    // Runs the UI pointer pass once per frame (whichever canvas comes first).
+    void onFrame() override;
+
+private:
+    Ref<GameComponent> m_worldCamera;
+};
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "platform/input/input_system.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/shadow.h"
+
+namespace platform {
+
+namespace {
+
+struct HitTarget {
+    SceneObject* object;
+    UiPlacement at;
+};
+
+// One pass over the canvases; either output may be null. Scratch storage is kept between
+// frames (main thread only), so a steady UI does not allocate.
+struct Pass {
+    std::vector<UiQuad>* quads = nullptr;
+    std::vector<HitTarget>* hits = nullptr;
+};
+
+bool Live(const GameComponent& c) {
+    return c.isActiveAndEnabled() && !c.IsDestroyRequested();
+}
+
+void DrawObject(const SceneObject& o, const UiPlacement& at, std::vector<UiQuad>& out) {
+    const auto& comps = o.components();
+    for (const auto& c : comps) {
+        auto* s = dynamic_cast<const Shadow*>(c.get());
+        if (!s || !Live(*s)) continue;
+        const glm::vec2 offset = s->effectDistance() * at.PixelScale();
+        for (const auto& g : comps)
+            if (auto* gr = dynamic_cast<const Graphic*>(g.get()); gr && Live(*gr)) {
+                Color tint = s->effectColor();
+                if (s->useGraphicAlpha) tint.a *= gr->alpha();
+                gr->Populate(at, offset, &tint, out);
+            }
+    }
+    for (const auto& g : comps)
+        if (auto* gr = dynamic_cast<const Graphic*>(g.get()); gr && Live(*gr))
+            gr->Populate(at, {0.f, 0.f}, nullptr, out);
+}
+
+bool IsHitTarget(const SceneObject& o) {
+    for (const auto& c : o.components()) {
+        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget && Live(*g))
+            return true;
+        if (auto* b = dynamic_cast<const Button*>(c.get()); b && Live(*b)) return true;
+    }
+    return false;
+}
+
+void Walk(SceneObject& o, glm::vec2 parentSize, glm::vec2 parentPivot, bool isRoot,
+          const Pass& pass) {
+    if (!o.activeSelf()) return;
+    glm::vec2 size = parentSize, pivot = parentPivot;
+    RectLayout* rl = isRoot ? nullptr : o.GetComponent<RectLayout>();
+    if (rl && rl->enabled()) {
+        rl->Layout(parentSize, parentPivot);
+        size = rl->size();
+        pivot = rl->pivot;
+    }
+    UiPlacement at;
+    at.toScreen = o.transform().localToWorldMatrix();
+    at.localMin = -pivot * size;
+    at.localSize = size;
+    if (pass.quads) DrawObject(o, at, *pass.quads);
+    if (pass.hits && (rl || isRoot) && IsHitTarget(o)) pass.hits->push_back({&o, at});
+    for (const auto& child : o.children()) Walk(*child, size, pivot, false, pass);
+}
+
+void RunPass(World& world, glm::ivec2 screenSize, const Pass& pass) {
+    static std::vector<Canvas*> canvases;
+    canvases.clear();
+    std::vector<Canvas*>* list = &canvases;
+    world.ForEachComponent(
+        [list](GameComponent& c) {
+            auto* canvas = dynamic_cast<Canvas*>(&c);
+            if (!canvas || !Live(*canvas)) return;
+            const SceneObject* parent = canvas->sceneObject().parent();
+            if (parent && parent->GetComponentInParent<Canvas>())
+                return;  // drawn by its outer canvas
+            list->push_back(canvas);
+        },
+        false);
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
+    const glm::vec2 screen(std::max(screenSize.x, 0), std::max(screenSize.y, 0));
+    for (Canvas* canvas : canvases) {
+        const float s = canvas->ScaleFactor(screenSize);
+        Transform& t = canvas->transform();
+        const glm::vec3 centre(screen * 0.5f, 0.f);
+        if (t.position() != centre) t.SetPosition(centre);
+        if (t.rotation() != glm::quat(1.f, 0.f, 0.f, 0.f))
+            t.SetRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+        if (t.lossyScale() != glm::vec3(s)) t.SetLocalScale(glm::vec3(s));
+        Walk(canvas->sceneObject(), screen / s, {0.5f, 0.5f}, true, pass);
+    }
+}
+
+bool Contains(const UiPlacement& at, glm::vec2 point) {
+    if (std::abs(glm::determinant(at.toScreen)) < 1e-12f) return false;  // scaled to nothing
+    const glm::vec2 local(glm::inverse(at.toScreen) * glm::vec4(point, 0.f, 1.f));
+    const glm::vec2 rel = local - at.localMin;
+    return rel.x >= 0.f && rel.y >= 0.f && rel.x <= at.localSize.x && rel.y <= at.localSize.y;
+}
+
+struct PointerState {
+    const World* world = nullptr;
+    std::int64_t frame = -1;
+    Ref<Button> pressed;
+};
+PointerState g_pointer;
+
+}  // namespace
+
+void CollectUi(World& world, glm::ivec2 screenSize, DrawList& list) {
+    static std::vector<UiQuad> quads;
+    quads.clear();
+    Pass pass;
+    pass.quads = &quads;
+    RunPass(world, screenSize, pass);
+    list.AddUiQuads(quads);
+}
+
+void LayoutUi(World& world, glm::ivec2 screenSize) {
+    RunPass(world, screenSize, Pass{});
+}
+
+SceneObject* UiRaycast(World& world, glm::ivec2 screenSize, glm::vec2 point) {
+    static std::vector<HitTarget> hits;
+    hits.clear();
+    Pass pass;
+    pass.hits = &hits;
+    RunPass(world, screenSize, pass);
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        if (Contains(it->at, point)) return it->object;
+    return nullptr;
+}
+
+Button* UiButtonAt(World& world, glm::ivec2 screenSize, glm::vec2 point) {
+    SceneObject* hit = UiRaycast(world, screenSize, point);
+    for (SceneObject* o = hit; o; o = o->parent())
+        if (Button* b = o->GetComponent<Button>(); b && Live(*b)) return b;
+    return nullptr;
+}
+
+void ProcessUiPointer(World& world, const InputSystem& input) {
+    const std::int64_t frame = world.clock().frameCount();
+    if (g_pointer.world != &world) g_pointer = PointerState{&world};
+    if (g_pointer.frame == frame) return;
+    g_pointer.frame = frame;
+    if (!input.PointerDown() && !input.PointerUp()) return;
+    const glm::ivec2 screen = input.screenSize();
+    const glm::vec2 point = input.PointerPosition();
+    if (input.PointerDown()) {
+        Button* b = UiButtonAt(world, screen, point);
+        g_pointer.pressed = b;
+        if (b) b->OnPointerDown();
+    }
+    if (input.PointerUp()) {
+        Button* b = g_pointer.pressed.get();
+        g_pointer.pressed = nullptr;
+        if (b) {
+            b->OnPointerUp();
+            if (UiButtonAt(world, screen, point) == b) b->OnPointerClick();
+        }
+    }
+}
+
+}  // namespace platform
