@@ -1,12 +1,14 @@
 #include "platform/render/render_system.h"
 
 #include "platform/log/log.h"
+#include "platform/particles/particle_draw.h"
 #include "platform/render/camera.h"
 #include "platform/render/camera_rig.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/window.h"
+#include "platform/ui/ui_system.h"
 
 namespace platform {
 
@@ -73,7 +75,9 @@ void RenderSystem::OnRender() {
             m_list.AddRenderer(*f->mesh(), m_slotMaterials, m_slotBlocks, r->transform().localToWorldMatrix());
         },
         false);
+    CollectParticles(m_world, m_view, m_list);
     for (auto& [key, fn] : m_contributors) fn(m_list, m_view);
+    CollectUi(m_world, m_view.viewportSize, m_list);  // last: UI quads draw in list order
 
     const Light* light = Light::Live();
     m_renderer.Render(m_list, m_view, light ? light->ToLighting() : Lighting{}, static_cast<float>(clock.time()));
