@@ -31,6 +31,7 @@ void RegisterKestrelCoreModule() {
         .Add<LocalCache, SaveHandler, SceneHandler, SoundManager, UserInput>()
         .Add<Kestrel::DependencyManager, Kestrel::DependencyBehaviour>()
         .AddGeneric<Kestrel::ServiceDependencyBehaviour>()
+        .Add<ISavable, SaveFieldAttribute, IOnBeforeSave, IOnAfterLoad, SaveGameConfig>()
         .AddGeneric<MethodValue>()
         .AddGeneric<BaseFactory>()
         .AddGeneric<ObjectFactory>()
