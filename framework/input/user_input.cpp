@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/input/input_system.h"
+#include "platform/render/camera.h"
 
 void UserInput::Reflect(TypeBuilder<UserInput>& t) {
     t.field("countPPUForPixelCount", &UserInput::countPPUForPixelCount);
@@ -37,11 +38,11 @@ glm::vec3 UserInput::GetMouseDeltaWithPPU() const { return GetMouseDelta() / glm
 glm::vec3 UserInput::ScreenToWorld(const glm::vec3& screen) {
     World& world = World::Get();
     SceneObject& holder = world.CreateObject("Temp Camera");
+    auto& camera = holder.AddComponent<platform::Camera>();  // default settings
+    // Disabled, so that it never becomes the main camera for the rest of this frame; its
+    // conversions do not depend on it being enabled.
+    camera.SetEnabled(false);
     world.Destroy(&holder);  // carried out at the end of the frame; usable until then
-    platform::CameraView camera;  // the platform's default perspective camera
-    camera.position = holder.transform().position();
-    camera.rotation = holder.transform().rotation();
-    if (const platform::InputSystem* in = Input()) camera.viewportSize = in->screenSize();
     return camera.ScreenToWorldPoint(screen);
 }
 

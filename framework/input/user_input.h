@@ -4,17 +4,17 @@
 // notifications, and it measures the drag from the press point in screen pixels or, through
 // a pixels-per-unit ratio (`ppu`) measured once at start, in world units.
 //
-// `ppu` is measured with a throw-away default camera ("Temp Camera": at the origin,
-// unrotated, the platform's default perspective of 60° vertical field of view, viewport =
-// the input system's screen size), never with the game's camera, so the drag sensitivity
-// depends only on the screen height: ppu = height / (2 · depth · tan(30°)).
+// `ppu` is measured with a throw-away camera of default settings ("Temp Camera": at the
+// origin, unrotated, perspective with a 60° vertical field of view, sized to the screen),
+// never with the game's camera, so the drag sensitivity depends only on the screen height:
+// ppu = height / (2 · depth · tan(30°)).
 #include <glm/vec3.hpp>
 
 #include "framework/core/persistent_behaviour.h"
 #include "framework/input/method_value.h"
-#include "platform/render/camera_view.h"
 
 namespace platform {
+class Camera;
 class InputSystem;
 }
 
@@ -30,7 +30,7 @@ public:
     // Screen pixels per world unit; 0 until onStarted.
     float ppu = 0.f;
     // Kept for callers that want the camera lazily; nothing assigns or reads it.
-    MethodValue<platform::CameraView> CameraValue;
+    MethodValue<platform::Camera*> CameraValue;
 
     // The primary pointer went down this frame.
     CallbackList<> OnPointerDown;

@@ -11,6 +11,8 @@
 #include "framework/input/user_input.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_system.h"
 #include "tests/support/world_fixture.h"
 
 using namespace platform;
@@ -43,6 +45,7 @@ protected:
         driver = input->SourceAs<ScriptedInput>();
     }
     void TearDown() override {
+        render.reset();
         world->RemoveSystem(input.get());
         WorldFixture::TearDown();
     }
@@ -63,7 +66,14 @@ protected:
         world->RunFrame(1.0 / 60.0);
     }
 
+    // A headless render system gives the screen size.
+    void UseScreen(glm::ivec2 size) {
+        render.reset();
+        render = std::make_unique<RenderSystem>(*world, CreateNullDevice(size));
+    }
+
     std::unique_ptr<InputSystem> input;
+    std::unique_ptr<RenderSystem> render;
     ScriptedInput* driver = nullptr;
     std::vector<std::string> events;
     int frame = 0;
@@ -159,17 +169,25 @@ class UserInputPPU : public UserInputTest, public ::testing::WithParamInterface<
 
 TEST_P(UserInputPPU, MeasuredWithTheDefaultPerspectiveAtTheCastDepth) {
     const PPUCase& c = GetParam();
-    input->SetScreenSize(c.screen);
+    UseScreen(c.screen);
+    // The game's own camera, narrow and far away, takes no part in the measure.
+    SceneObject& game = world->CreateObject("Main Camera");
+    game.SetTag("MainCamera");
+    game.transform().SetPosition({0, 3, -40});
+    game.AddComponent<Camera>().fieldOfView = 25.f;
     UserInput& u = MakeUserInput();
     u.countPPUForPixelCount = c.pixels;
     u.worldPointCastDepth = c.depth;
     EXPECT_EQ(u.GetPPU(), 0.f);
     Frame();
     EXPECT_NEAR(u.GetPPU(), ExpectedPPU(c.screen.y, static_cast<float>(c.depth)), 1e-3f * u.GetPPU());
-    // The measuring camera is gone after the frame; the value is never measured again.
+    // The measuring camera is gone after the frame and was never the one drawn through.
     EXPECT_EQ(world->FindRootObject("Temp Camera"), nullptr);
+    EXPECT_EQ(Camera::main(), game.GetComponent<Camera>());
+    EXPECT_FLOAT_EQ(render->lastView().fieldOfView, 25.f);
+    // Measured once: a later screen change keeps the value.
     const float measured = u.GetPPU();
-    input->SetScreenSize({c.screen.y, c.screen.x});
+    UseScreen({c.screen.y, c.screen.x});
     Frame();
     EXPECT_EQ(u.GetPPU(), measured);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
