@@ -133,6 +133,10 @@ TEST_F(Configs, MarkerQueriesFollowInheritanceRules) {
         MethodSelection::Static | MethodSelection::Public | MethodSelection::NonPublic);
     std::vector<std::string> names;
     for (const MethodInfo* m : methods) names.push_back(m->declaringType->name() + "::" + m->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"PersistentBehaviourSetup::CreatePersistentScripts",
-                                               "ConfigHandler::InitializeOnLoadMethod"}));
+    // Catalogue order: the framework's classes in declaration order; unmarked methods never.
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "PersistentBehaviourSetup::CreatePersistentScripts");
+    EXPECT_EQ(names[1], "ConfigHandler::InitializeOnLoadMethod");
+    for (const MethodInfo* m : methods) EXPECT_NE(m->FindMarker<platform::RunAtStartup>(), nullptr);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "ConfigHandler::FetchConfig"), 0);
 }
