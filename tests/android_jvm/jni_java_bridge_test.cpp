@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "haptics/haptic_feedback_controller.h"
 #include "platform/log/log.h"
+#include "platform/scene/world.h"
 #include "tests/platform/android/vibrate_sequence.h"
 
 namespace {
@@ -362,6 +364,42 @@ TEST_F(JniBridgeTest, ManyCallsLeaveNoLocalReferencesBehind) {
         ASSERT_TRUE(testsupport::Pulse(*bridge, session, 10, 20));
         ASSERT_TRUE(testsupport::Waveform(*bridge, session, timings, amplitudes, -1));
         ASSERT_FALSE(bridge->GetSystemService(session.activity, "vibrator").IsNull());
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The haptics controller over the JNI bridge: its signatures resolve against the Java
+// classes, it finds the activity through the player class, and each level takes its path.
+TEST_F(JniBridgeTest, HapticFeedbackControllerDrivesTheJavaVibrator) {
+    struct Level {
+        int sdk;
+        bool amplitudeControl;
+        Lines pulse;  // MakeHapticFeedback(1)
+    };
+    const Level levels[] = {
+        {26, true, {"Vibrator.hasAmplitudeControl()", "VibrationEffect.createOneShot(50, 60)",
+                    "Vibrator.vibrate(oneShot(50, 60))"}},
+        {28, false, {"Vibrator.hasAmplitudeControl()", "Vibrator.vibrate(50)"}},
+        {25, true, {"Vibrator.vibrate(50)"}},
+    };
+    for (const Level& level : levels) {
+        SCOPED_TRACE(level.sdk);
+        ConfigureDevice(env, level.sdk, level.amplitudeControl, true);
+        jobject activity = NewActivity(env);
+        SetPlayerActivity(env, activity);
+        env->DeleteLocalRef(activity);
+
+        platform::World world;
+        HapticFeedbackController::SetAndroidBinding({std::make_shared<JniJavaBridge>(env, nullptr),
+                                                     "shuriken.stub.Player", "currentActivity",
+                                                     "Landroid/app/Activity;"});
+        auto& controller =
+            world.CreateObject("-HapticFeedbackController").AddComponent<HapticFeedbackController>();
+        EXPECT_EQ(StubCalls(env), Lines{"Activity.getSystemService(vibrator)"});
+        ClearStubCalls(env);
+        controller.MakeHapticFeedback(1);
+        EXPECT_EQ(StubCalls(env), level.pulse);
+        HapticFeedbackController::ResetAndroidBinding();
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }

@@ -15,7 +15,7 @@ if(TARGET platform_jni AND Java_FOUND AND Java_JAVAC_EXECUTABLE)
     add_executable(android_jvm_tests ${test_srcs})
     target_compile_options(android_jvm_tests PRIVATE ${SC_WARNINGS})
     target_compile_definitions(android_jvm_tests PRIVATE SC_ANDROID_STUBS_JAR="${stubs_jar}")
-    target_link_libraries(android_jvm_tests PRIVATE platform_jni GTest::gtest_main)
+    target_link_libraries(android_jvm_tests PRIVATE platform_jni haptics GTest::gtest_main)
     add_dependencies(android_jvm_tests android_jvm_stubs)
 
     # The JVM handles SIGSEGV itself (implicit null checks) and keeps allocations for the
