@@ -23,6 +23,13 @@ void CurrencyManager::Reflect(TypeBuilder<CurrencyManager>& t) {
 void CurrencyManager::onCreated() {
     currentMoney * InternalAppData::CurrentMoney();
     AddMoneyChangeListener(this, &CurrencyManager::UpdateAppDataMoney);
+    // Frame tasks start once the component is enabled, which follows at once.
+    m_lateStartPending = true;
+}
+
+void CurrencyManager::onEnabled() {
+    if (!m_lateStartPending) return;
+    m_lateStartPending = false;
     GameComponentExtensions::WaitForFrame(*this, [self = Ref<CurrencyManager>(this)] {
         if (CurrencyManager* c = self.get()) c->LateStart();
     });

@@ -46,10 +46,15 @@ public:
     // Re-announces the money to every listener (run at the end of the first frame).
     void LateStart();
 
+    // Reads the stored money, starts storing every change and schedules LateStart for the
+    // end of the first frame.
     void onCreated() override;
+    void onEnabled() override;
 
     ObservableValue<int> currentMoney;
 
 private:
     void Announce() { currentMoney * currentMoney.value(); }
+
+    bool m_lateStartPending = false;
 };

@@ -1,0 +1,165 @@
+// Upgrades: level lookups and texts from the stored level, purchases and their order.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/upgrades/upgrade_so.h"
+#include "tests/game/economy/economy_test_support.h"
+
+using namespace platform;
+
+namespace {
+
+class Upgrades : public economytest::EconomyWorld {
+protected:
+    void SetUp() override {
+        EconomyWorld::SetUp();
+        currency = &CreateCurrency();
+    }
+    // An upgrade of three levels: values 5, 6, 7.5 at prices 0, 100, 250.
+    UpgradeSO& Make(const std::string& name = "Test") {
+        auto u = std::make_unique<UpgradeSO>();
+        u->SetName(name);
+        u->upgradeName = "Duration";
+        u->descriptionPrefix = "Duration";
+        u->levels = {{0, 5.0f, "", {}}, {100, 6.0f, "", {}}, {250, 7.5f, "", {}}};
+        auto* p = static_cast<UpgradeSO*>(assets->AddAsset("Upgrades/" + name + std::to_string(++made), std::move(u)));
+        return *p;
+    }
+    int StoredLevel(const std::string& name = "Test") { return store->GetInt("UpgradeLevel_" + name, -99); }
+
+    CurrencyManager* currency = nullptr;
+    int made = 0;
+};
+
+TEST_F(Upgrades, EveryQueryFollowsTheStoredLevelClampedToTheList) {
+    UpgradeSO& u = Make();
+    struct Case {
+        int stored;
+        const char* levelText;
+        float current, next;
+        bool maxxed;
+        std::string description;
+    };
+    const Case cases[] = {
+        {0, "LVL 1", 5.0f, 6.0f, false, "Duration 5(+1)"},
+        {1, "LVL 2", 6.0f, 7.5f, false, "Duration 6(+1.5)"},
+        {2, "MAX", 7.5f, 7.5f, true, ""},
+        {9, "MAX", 7.5f, 7.5f, true, ""},
+        {-3, "LVL -2", 5.0f, 5.0f, false, "Duration 5(+0)"},
+    };
+    currency->AddMoney(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store->SetInt("UpgradeLevel_Test", c.stored);
+        EXPECT_EQ(u.GetLevelText(), c.levelText);
+        EXPECT_EQ(u.CurrentLevel().value, c.current);
+        EXPECT_EQ(u.NextLevel().value, c.next);
+        EXPECT_EQ(u.value(), c.current);
+        EXPECT_EQ(u.isMaxxed(), c.maxxed);
+        EXPECT_EQ(u.CanPurchase(), !c.maxxed);
+        EXPECT_EQ(u.GetDescription(), c.description);
+    }
+}
+
+TEST_F(Upgrades, APurchaseTakesTheMoneyFirstThenRaisesTheLevelAndNotifies) {
+    UpgradeSO& u = Make();
+    currency->AddMoney(130);
+    std::vector<std::string> events;
+    currency->AddMoneyChangeListener(CallbackKey{&events, 1}, [&](int, int now) {
+        events.push_back("money " + std::to_string(now) + " at " + u.GetLevelText() +
+                         (u.CanPurchase() ? " can buy" : " cannot buy"));
+    });
+    int upgradeCalls = 0;
+    u.OnUpgrade.Add(CallbackKey{&upgradeCalls, 1}, [&] {
+        ++upgradeCalls;
+        events.push_back("upgrade at " + u.GetLevelText());
+    });
+    events.clear();
+    u.TryUpgrade();
+    EXPECT_EQ(events, (std::vector<std::string>{"money 30 at LVL 1 cannot buy", "upgrade at LVL 2"}))
+        << "money listeners run while the stored level is still the old one";
+    EXPECT_EQ(currency->GetCurrentMoney(), 30);
+    EXPECT_EQ(store->GetInt("CurrentMoney", -1), 30);
+    EXPECT_EQ(StoredLevel(), 1);
+    EXPECT_EQ(upgradeCalls, 1);
+
+    events.clear();
+    u.TryUpgrade();  // 250 needed, 30 held
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(StoredLevel(), 1);
+    currency->AddMoney(220);
+    u.TryUpgrade();
+    EXPECT_EQ(StoredLevel(), 2);
+    EXPECT_EQ(currency->GetCurrentMoney(), 0);
+    EXPECT_EQ(upgradeCalls, 2);
+    currency->AddMoney(1000);
+    u.TryUpgrade();  // maxed
+    EXPECT_EQ(StoredLevel(), 2);
+    EXPECT_EQ(currency->GetCurrentMoney(), 1000);
+    EXPECT_EQ(upgradeCalls, 2);
+}
+
+TEST_F(Upgrades, AssetsOfOneNameShareTheirLevelAndSingleLevelUpgradesAreMaxed) {
+    UpgradeSO& a = Make("Knife");
+    UpgradeSO& b = Make("Knife");
+    currency->AddMoney(100);
+    a.TryUpgrade();
+    EXPECT_EQ(b.GetLevelText(), "LVL 2");
+    EXPECT_EQ(b.value(), 6.0f);
+    store->DeleteAll();
+    EXPECT_EQ(a.GetLevelText(), "LVL 1");
+    UpgradeSO& single = Make("Single");
+    single.levels.resize(1);
+    EXPECT_TRUE(single.isMaxxed());
+    EXPECT_EQ(single.GetLevelText(), "MAX");
+}
+
+TEST_F(Upgrades, IntValueRoundsHalvesToEvenAndDescriptionsFollowTheirOptions) {
+    UpgradeSO& u = Make();
+    const std::pair<float, int> rounding[] = {{2.5f, 2}, {3.5f, 4}, {2.4f, 2}, {2.6f, 3}, {-0.5f, 0}, {-1.5f, -2}};
+    for (const auto& [value, expected] : rounding) {
+        u.levels[0].value = value;
+        EXPECT_EQ(u.IntValue(), expected) << value;
+    }
+    u.levels[0].value = 0.5f;
+    u.levels[1].value = 1.75f;
+    EXPECT_EQ(u.GetDescription(), "Duration 0.5(+1.25)");
+    EXPECT_EQ(u.GetDescription([](float d) { return "delta " + std::to_string(static_cast<int>(d * 100)); }),
+              "delta 125");
+    u.levels[1].overrideDescription = "A sharper blade";
+    EXPECT_EQ(u.GetDescription(), "A sharper blade");
+    u.ignoreDescription = true;
+    EXPECT_EQ(u.GetDescription(), "");
+}
+
+TEST_F(Upgrades, WithoutACurrencyServiceNothingIsBoughtAndTheCauseIsLogged) {
+    UpgradeSO& u = Make();
+    world->DestroyImmediate(&currency->sceneObject());
+    EXPECT_FALSE(u.CanPurchase());
+    u.TryUpgrade();
+    EXPECT_EQ(StoredLevel(), -99);
+    EXPECT_EQ(log.Count(LogLevel::Error, "no CurrencyManager"), 1);
+}
+
+TEST_F(Upgrades, TheShippedUpgradesLoadWithPricedLevels) {
+    AssetDatabase db(SC_CONTENT_DIR);
+    const std::vector<UpgradeSO*> all = db.LoadAll<UpgradeSO>("Upgrades/");
+    std::vector<std::string> names;
+    for (UpgradeSO* u : all) {
+        names.push_back(u->name());
+        SCOPED_TRACE(u->name());
+        ASSERT_GE(u->levels.size(), 2u);
+        for (std::size_t i = 1; i < u->levels.size(); ++i) {
+            EXPECT_GT(u->levels[i].price, u->levels[i - 1].price);
+            EXPECT_GT(u->levels[i].value, u->levels[i - 1].value);
+        }
+        EXPECT_FALSE(u->upgradeName.empty());
+        EXPECT_EQ(u->OnUpgrade.Count(), 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"DurationUpgrade", "KnifeUpgrade"}));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+}  // namespace
