@@ -50,6 +50,11 @@ void SceneHandler::onStarted() {
     definition->OnGameStarted();
 }
 
+void SceneHandler::OnInstanceCreated(SceneHandler* createdInstance) {
+    if (Instance() != createdInstance) operationList().clear();
+    PersistentBehaviour<SceneHandler>::OnInstanceCreated(createdInstance);
+}
+
 void SceneHandler::onDestroyed() {
     const bool registered = Instance() == this;
     PersistentBehaviour<SceneHandler>::onDestroyed();

@@ -114,6 +114,9 @@ public:
     // Lets every tracked load finish at once.
     [[deprecated("loads are released by their own watch tasks")]] void ReleaseAllOperations();
 
+    // A newly registered handler starts with no tracked loads: the tasks that tracked the
+    // earlier ones ended with the earlier handler (also when its world went without hooks).
+    void OnInstanceCreated(SceneHandler* createdInstance) override;
     void onStarted() override;
     void onDestroyed() override;
 

@@ -150,15 +150,13 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
 
 std::shared_ptr<SceneOperation> SceneLoader::UnloadSceneAsync(Scene& scene) {
     if (!scene.isLoaded() || scene.isKeepAlive()) return nullptr;
-    // Scenes that stay once the unloads under way are done (each target counted once).
-    std::vector<const Scene*> leaving;
-    for (const auto& op : m_ops)
-        if (op->m_unload)
-            if (const Scene* t = op->m_unloadTarget.get(); t && std::find(leaving.begin(), leaving.end(), t) == leaving.end())
-                leaving.push_back(t);
-    const bool alreadyLeaving = std::find(leaving.begin(), leaving.end(), &scene) != leaving.end();
-    const int staying = m_world.sceneCount() - static_cast<int>(leaving.size());
-    if (alreadyLeaving ? staying < 1 : staying <= 1) return nullptr;
+    int leaving = 0;
+    for (const auto& op : m_ops) {
+        if (!op->m_unload) continue;
+        if (op->m_unloadTarget.get() == &scene) return nullptr;  // already on its way out
+        if (op->m_unloadTarget) ++leaving;
+    }
+    if (m_world.sceneCount() - leaving <= 1) return nullptr;
     auto op = std::make_shared<SceneOperation>();
     op->m_unload = true;
     op->m_name = scene.name();
@@ -198,6 +196,15 @@ void SceneLoader::OnAdvanceLoads() {
         if (op->m_done || op->m_ready || op->m_requestFrame >= m_frame) continue;
         // Requested in an earlier frame: its reading is over by now (wait for it if not).
         if (op->m_worker.joinable()) op->m_worker.join();
+        if (op->m_error.empty() && op->m_pending) {
+            // Built detached on the main thread (no hooks run), so a content error is known at 0.9.
+            try {
+                ReadSceneObjects(op->m_doc, op->m_path, &m_assets, *op->m_pending);
+            } catch (const std::exception& e) {
+                op->m_error = e.what();
+            }
+            op->m_doc = nlohmann::json();
+        }
         op->m_ready = true;
         op->m_progress = 0.9f;
         if (!op->m_error.empty()) op->m_failed = true;
@@ -231,11 +238,15 @@ void SceneLoader::Fail(SceneOperation& op, const std::string& error) {
 }
 
 void SceneLoader::OnSceneActivations() {
-    // In request order; an operation held at 0.9 (or still reading) holds the rest.
-    while (!m_ops.empty()) {
-        std::shared_ptr<SceneOperation> op = m_ops.front();
-        if (!op->m_ready || !op->allowSceneActivation) break;
-        m_ops.erase(m_ops.begin());
+    // In request order, every operation that is read and allowed; held ones wait in place.
+    // Completion callbacks may request new operations: those are not ready in this frame.
+    for (std::size_t i = 0; i < m_ops.size();) {
+        std::shared_ptr<SceneOperation> op = m_ops[i];
+        if (!op->m_ready || !op->allowSceneActivation) {
+            ++i;
+            continue;
+        }
+        m_ops.erase(m_ops.begin() + static_cast<std::ptrdiff_t>(i));
         if (op->m_unload) {
             if (Scene* s = op->m_unloadTarget.get(); s && s->isLoaded() && m_world.sceneCount() > 1) m_world.UnloadScene(*s);
             Finish(*op);
@@ -245,13 +256,6 @@ void SceneLoader::OnSceneActivations() {
             Fail(*op, op->m_error);
             continue;
         }
-        try {
-            ReadSceneObjects(op->m_doc, op->m_path, &m_assets, *op->m_pending);
-        } catch (const std::exception& e) {
-            Fail(*op, e.what());
-            continue;
-        }
-        op->m_doc = nlohmann::json();
         if (op->m_mode == LoadSceneMode::Single)
             while (m_world.sceneCount() > 0) m_world.UnloadScene(m_world.GetSceneAt(m_world.sceneCount() - 1));
         Scene& s = m_world.AddLoadedScene(std::move(op->m_pending));

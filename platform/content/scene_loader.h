@@ -2,10 +2,12 @@
 // SceneLoader: loads scenes from content by name, blocking or asynchronously, and unloads
 // them. The manifest (content/manifest.json: {"scenes": ["Scenes/Boot.scene.json", ...]})
 // gives each scene its build index; a scene's name is its file name without ".scene.json".
-// Asynchronous loads read and parse the file on a worker thread (progress 0 to 0.9), wait
+// Asynchronous loads read and parse the file on a worker thread and build its objects
+// detached on the main thread in the next load phase (progress 0 to 0.9), wait
 // there while allowSceneActivation is false, and are activated on the main thread in the
 // scene-activation phase at the end of a frame (progress 1, then completion callbacks).
-// Operations activate in request order: one held at 0.9 holds those after it.
+// Operations that may activate in the same frame do so in request order; one held at 0.9
+// does not hold the others.
 // A load requested in one frame has finished reading by the load phase of the next frame
 // (the main thread waits for its worker there if needed), so a headless run takes the same
 // frames every time. A scene being loaded is in the scene list from its request on, not
@@ -46,7 +48,7 @@ public:
     // null for unloads and once a load has failed.
     [[nodiscard]] Scene* scene() const { return m_scene.get(); }
     // True once it failed or was cancelled; for a load whose file could not be read or
-    // parsed, already at 0.9 (it still completes, failed, when allowed to activate).
+    // built, already at 0.9 (it still completes, failed, when allowed to activate).
     [[nodiscard]] bool failed() const { return m_failed; }
     [[nodiscard]] const std::string& sceneName() const { return m_name; }
     [[nodiscard]] bool isUnload() const { return m_unload; }
@@ -103,8 +105,8 @@ public:
     // Loads now; null (error logged) on failure, and then nothing changes.
     Scene* LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     std::shared_ptr<SceneOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Additive);
-    // Null (no operation) when `scene` is not loaded, or it is the last loaded scene once the
-    // unloads already under way are done.
+    // Null (no operation) when `scene` is not loaded, is already being unloaded, or would be
+    // the last loaded scene once the unloads under way are done.
     std::shared_ptr<SceneOperation> UnloadSceneAsync(Scene& scene);
     // Withdraws an operation that is not done yet: nothing of it happens (an unload keeps
     // its scene, a load's scene leaves the list), it reports failed, and its completion
