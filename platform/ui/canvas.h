@@ -12,6 +12,7 @@
 // another canvas is part of the outer one.
 #include <glm/vec2.hpp>
 
+#include "platform/render/camera.h"
 #include "platform/scene/game_component.h"
 
 namespace platform {
@@ -41,9 +42,9 @@ public:
     float matchWidthOrHeight = 0.f;
     int sortingOrder = 0;
 
-    // The camera component of ScreenSpaceCamera (any component; the render module's camera).
-    [[nodiscard]] GameComponent* worldCamera() const { return m_worldCamera.get(); }
-    void SetWorldCamera(GameComponent* camera) { m_worldCamera = camera; }
+    // The camera of ScreenSpaceCamera; null for an overlay canvas or when none is set.
+    [[nodiscard]] Camera* worldCamera() const { return m_worldCamera.get(); }
+    void SetWorldCamera(Camera* camera) { m_worldCamera = camera; }
 
     // Screen pixels per canvas unit on a screen of `screenSize` pixels.
     [[nodiscard]] float ScaleFactor(glm::ivec2 screenSize) const;
@@ -52,7 +53,7 @@ public:
     void onFrame() override;
 
 private:
-    Ref<GameComponent> m_worldCamera;
+    Ref<Camera> m_worldCamera;
 };
 
 }  // namespace platform
