@@ -1,12 +1,13 @@
 #include "framework/core/dependency_behaviour.h"
 
 #include "framework/core/log.h"
+#include "framework/utilities/field_markers.h"
 
 namespace Kestrel {
 
 void DependencyBehaviour::Reflect(TypeBuilder<DependencyBehaviour>& t) {
     t.nameSpace("Kestrel").abstract();
-    t.field("guid", &DependencyBehaviour::guid);
+    t.field("guid", &DependencyBehaviour::guid).marker(ReadOnlyAttribute{});
 }
 
 void DependencyBehaviour::onEnabled() {
