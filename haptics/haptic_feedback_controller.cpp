@@ -73,9 +73,10 @@ void HapticFeedbackController::onCreated() {
     platform::JavaBridge& b = *m_bridge;
 
     playerClass = b.FindClass(binding.playerClass);
-    currentActivity = b.GetStaticObjectField(playerClass, binding.activityField, binding.activitySignature);
-    Require(!currentActivity.IsNull(), "reading the current activity from " + binding.playerClass + "." +
-                                           binding.activityField);
+    currentActivity =
+        b.GetStaticObjectField(playerClass, binding.activityField, binding.activitySignature);
+    Require(!currentActivity.IsNull(), "reading the current activity from " + binding.playerClass +
+                                           "." + binding.activityField);
     vibrator = b.GetSystemService(currentActivity, "vibrator");
     Require(!vibrator.IsNull(), "getting the vibrator service");
 
@@ -107,11 +108,13 @@ void HapticFeedbackController::MakeHapticFeedback(int strength) {
     CreateOneShot(milliseconds, amplitude);
 }
 
-void HapticFeedbackController::MakeHapticSequence(float duration, int HapticsPerSecond, int strength) {
+void HapticFeedbackController::MakeHapticSequence(float duration, int HapticsPerSecond,
+                                                  int strength) {
     StartTask(HapticSequence(duration, HapticsPerSecond, strength));
 }
 
-FrameTask HapticFeedbackController::HapticSequence(float duration, int HapticsPerSecond, int strength) {
+FrameTask HapticFeedbackController::HapticSequence(float duration, int HapticsPerSecond,
+                                                   int strength) {
     const float delay = 1.f / static_cast<float>(HapticsPerSecond);
     const float count = duration * static_cast<float>(HapticsPerSecond);
     for (int j = 0; static_cast<float>(j) < count; ++j) {
@@ -134,7 +137,8 @@ bool HapticFeedbackController::HasAmplituideControl() {
 }
 
 bool HapticFeedbackController::HasVibrator() {
-    return Require(Bridge().CallBooleanMethod(vibrator, "hasVibrator", "()Z"), "Vibrator.hasVibrator()");
+    return Require(Bridge().CallBooleanMethod(vibrator, "hasVibrator", "()Z"),
+                   "Vibrator.hasVibrator()");
 }
 
 void HapticFeedbackController::Cancel() {
@@ -146,7 +150,8 @@ void HapticFeedbackController::CreateOneShot(std::int64_t milliseconds, std::int
         OldVibrate(milliseconds);
         return;
     }
-    CreateVibrationEffect("createOneShot", {platform::JavaArg::Long(milliseconds), platform::JavaArg::Int(amplitude)});
+    CreateVibrationEffect("createOneShot", {platform::JavaArg::Long(milliseconds),
+                                            platform::JavaArg::Int(amplitude)});
 }
 
 void HapticFeedbackController::CreateOneShot(std::int64_t milliseconds) {
@@ -157,7 +162,8 @@ void HapticFeedbackController::CreateOneShot(std::int64_t milliseconds) {
     }
 }
 
-void HapticFeedbackController::CreateWaveform(std::span<const std::int64_t> timings, std::int32_t repeat) {
+void HapticFeedbackController::CreateWaveform(std::span<const std::int64_t> timings,
+                                              std::int32_t repeat) {
     if (getSDKInt() < kEffectsSdk) {
         OldVibrate(timings, repeat);
         return;
@@ -166,7 +172,8 @@ void HapticFeedbackController::CreateWaveform(std::span<const std::int64_t> timi
 }
 
 void HapticFeedbackController::CreateWaveform(std::span<const std::int64_t> timings,
-                                              std::span<const std::int32_t> amplitudes, std::int32_t repeat) {
+                                              std::span<const std::int32_t> amplitudes,
+                                              std::int32_t repeat) {
     if (getSDKInt() < kEffectsSdk) {
         OldVibrate(timings, repeat);
         return;
@@ -174,21 +181,25 @@ void HapticFeedbackController::CreateWaveform(std::span<const std::int64_t> timi
     CreateVibrationEffect("createWaveform", {timings, amplitudes, platform::JavaArg::Int(repeat)});
 }
 
-void HapticFeedbackController::CreateVibrationEffect(std::string_view function, platform::JavaArgs args) {
+void HapticFeedbackController::CreateVibrationEffect(std::string_view function,
+                                                     platform::JavaArgs args) {
     platform::JavaBridge& b = Bridge();
-    const platform::JavaObject effect =
-        b.CallStaticObjectMethod(vibrationEffectClass, function, platform::JavaSignature(args, kEffectType), args);
+    const platform::JavaObject effect = b.CallStaticObjectMethod(
+        vibrationEffectClass, function, platform::JavaSignature(args, kEffectType), args);
     if (effect.IsNull()) Fail("VibrationEffect." + std::string(function));
     Require(b.CallVoidMethod(vibrator, "vibrate", "(Landroid/os/VibrationEffect;)V", {effect}),
             "Vibrator.vibrate(VibrationEffect)");
 }
 
 void HapticFeedbackController::OldVibrate(std::int64_t milliseconds) {
-    Require(Bridge().CallVoidMethod(vibrator, "vibrate", "(J)V", {platform::JavaArg::Long(milliseconds)}),
+    Require(Bridge().CallVoidMethod(vibrator, "vibrate", "(J)V",
+                                    {platform::JavaArg::Long(milliseconds)}),
             "Vibrator.vibrate(long)");
 }
 
-void HapticFeedbackController::OldVibrate(std::span<const std::int64_t> pattern, std::int32_t repeat) {
-    Require(Bridge().CallVoidMethod(vibrator, "vibrate", "([JI)V", {pattern, platform::JavaArg::Int(repeat)}),
+void HapticFeedbackController::OldVibrate(std::span<const std::int64_t> pattern,
+                                          std::int32_t repeat) {
+    Require(Bridge().CallVoidMethod(vibrator, "vibrate", "([JI)V",
+                                    {pattern, platform::JavaArg::Int(repeat)}),
             "Vibrator.vibrate(long[], int)");
 }

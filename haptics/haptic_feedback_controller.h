@@ -92,8 +92,8 @@ private:
     void CreateOneShot(std::int64_t milliseconds, std::int32_t amplitude);
     void CreateOneShot(std::int64_t milliseconds);
     void CreateWaveform(std::span<const std::int64_t> timings, std::int32_t repeat);
-    void CreateWaveform(std::span<const std::int64_t> timings, std::span<const std::int32_t> amplitudes,
-                        std::int32_t repeat);
+    void CreateWaveform(std::span<const std::int64_t> timings,
+                        std::span<const std::int32_t> amplitudes, std::int32_t repeat);
     // Calls the static factory `function` of VibrationEffect with `args` and vibrates the
     // effect it returns.
     void CreateVibrationEffect(std::string_view function, platform::JavaArgs args);

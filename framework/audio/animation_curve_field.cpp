@@ -26,7 +26,8 @@ Keyframe ReadKey(const nlohmann::json& j, LoadContext& ctx) {
         }
         return k;
     }
-    if (!j.is_object()) ctx.Fail("expected a key as an array or an object, got " + std::string(j.type_name()));
+    if (!j.is_object())
+        ctx.Fail("expected a key as an array or an object, got " + std::string(j.type_name()));
     struct Part {
         const char* name;
         float* target;
@@ -55,8 +56,10 @@ Keyframe ReadKey(const nlohmann::json& j, LoadContext& ctx) {
 
 }  // namespace
 
-void FieldCodec<AnimationCurve>::Read(AnimationCurve& v, const nlohmann::json& j, LoadContext& ctx) {
-    if (!j.is_array()) ctx.Fail("expected a curve as a list of keys, got " + std::string(j.type_name()));
+void FieldCodec<AnimationCurve>::Read(AnimationCurve& v, const nlohmann::json& j,
+                                      LoadContext& ctx) {
+    if (!j.is_array())
+        ctx.Fail("expected a curve as a list of keys, got " + std::string(j.type_name()));
     std::vector<Keyframe> keys;
     keys.reserve(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -66,7 +69,8 @@ void FieldCodec<AnimationCurve>::Read(AnimationCurve& v, const nlohmann::json& j
     v = AnimationCurve(std::move(keys));
 }
 
-void FieldCodec<AnimationCurve>::Write(const AnimationCurve& v, nlohmann::json& out, StoreContext&) {
+void FieldCodec<AnimationCurve>::Write(const AnimationCurve& v, nlohmann::json& out,
+                                       StoreContext&) {
     out = nlohmann::json::array();
     for (const Keyframe& k : v.keys()) out.push_back({k.time, k.value, k.inTangent, k.outTangent});
 }

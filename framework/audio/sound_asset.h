@@ -8,7 +8,9 @@
 class SoundAsset : public DataAsset {
     KESTREL_CLASS(SoundAsset, DataAsset)
 public:
-    static void Reflect(TypeBuilder<SoundAsset>& t) { t.field("soundData", &SoundAsset::m_soundData); }
+    static void Reflect(TypeBuilder<SoundAsset>& t) {
+        t.field("soundData", &SoundAsset::m_soundData);
+    }
 
     // The record itself: play requests use it in place, so it must outlive their sounds.
     [[nodiscard]] const SoundData& soundData() const { return m_soundData; }

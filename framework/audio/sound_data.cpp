@@ -2,8 +2,8 @@
 
 #include "framework/core/log.h"
 
-SoundData::SoundData(Ref<platform::AudioClipAsset> audioClip, float pitch, float volume, float fadeIn, float fadeOut,
-                     bool useLoopPoints, glm::vec4 loopPoints)
+SoundData::SoundData(Ref<platform::AudioClipAsset> audioClip, float pitch, float volume,
+                     float fadeIn, float fadeOut, bool useLoopPoints, glm::vec4 loopPoints)
     : m_audioClip(std::move(audioClip)),
       m_pitch(pitch),
       m_volume(volume),

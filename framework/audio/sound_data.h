@@ -26,8 +26,8 @@ public:
     // A record with the defaults of Reset and no clip.
     SoundData() = default;
     // Stores the values as given (no validation); the fade shape is the straight line.
-    SoundData(Ref<platform::AudioClipAsset> audioClip, float pitch, float volume, float fadeIn, float fadeOut,
-              bool useLoopPoints, glm::vec4 loopPoints);
+    SoundData(Ref<platform::AudioClipAsset> audioClip, float pitch, float volume, float fadeIn,
+              float fadeOut, bool useLoopPoints, glm::vec4 loopPoints);
 
     // Pitch 1, volume 1, no fades (-1), straight-line fade shape, no loop points; the clip stays.
     void Reset();
@@ -54,7 +54,8 @@ public:
     [[nodiscard]] const glm::vec4& loopPoints() const { return m_loopPoints; }
 
     static constexpr const char* kShortClipWarning =
-        "WARNING: audio clip is shorter than fade durations combined. sound may not be played correctly!";
+        "WARNING: audio clip is shorter than fade durations combined. sound may not be played "
+        "correctly!";
 
 private:
     Ref<platform::AudioClipAsset> m_audioClip;

@@ -1,6 +1,7 @@
 #include "framework/audio/sound_handle.h"
 
-SoundHandle::SoundHandle(std::shared_ptr<AudioSourceInstance> entry) : sourceInstance(std::move(entry)) {
+SoundHandle::SoundHandle(std::shared_ptr<AudioSourceInstance> entry)
+    : sourceInstance(std::move(entry)) {
     if (sourceInstance) sourceInstance->locked = true;
 }
 

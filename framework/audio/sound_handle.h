@@ -24,9 +24,13 @@ public:
     // at its next watch step, at the latest at the end of the frame. No effect once complete.
     void Stop();
 
-    [[nodiscard]] const std::shared_ptr<AudioSourceInstance>& GetSource() const { return sourceInstance; }
+    [[nodiscard]] const std::shared_ptr<AudioSourceInstance>& GetSource() const {
+        return sourceInstance;
+    }
     // Set by Stop.
-    [[nodiscard]] std::stop_token GetCancellationToken() const { return cancelTokenSource.get_token(); }
+    [[nodiscard]] std::stop_token GetCancellationToken() const {
+        return cancelTokenSource.get_token();
+    }
     [[nodiscard]] bool IsComplete() const { return isComplete; }
 
     // Invoked once when the sound has ended.

@@ -37,7 +37,8 @@ std::shared_ptr<SoundHandle> SoundManager::PlayOnce(const SoundAsset* soundAsset
     if (!soundAsset) return CompletedHandle();
     SoundManager* manager = Instance();
     if (!manager) {
-        LogError("SoundManager: PlayOnce: there is no SoundManager instance; the sound is not played");
+        LogError(
+            "SoundManager: PlayOnce: there is no SoundManager instance; the sound is not played");
         return CompletedHandle();
     }
     // The asset's own record, not owned here: data assets live for the whole run.
@@ -45,15 +46,16 @@ std::shared_ptr<SoundHandle> SoundManager::PlayOnce(const SoundAsset* soundAsset
                                                                &soundAsset->soundData()));
 }
 
-std::shared_ptr<SoundHandle> SoundManager::PlayOnce(Ref<platform::AudioClipAsset> clip, float pitch, float volume,
-                                                    float fadeIn, float fadeOut) {
+std::shared_ptr<SoundHandle> SoundManager::PlayOnce(Ref<platform::AudioClipAsset> clip, float pitch,
+                                                    float volume, float fadeIn, float fadeOut) {
     SoundManager* manager = Instance();
     if (!manager) {
-        LogError("SoundManager: PlayOnce: there is no SoundManager instance; the sound is not played");
+        LogError(
+            "SoundManager: PlayOnce: there is no SoundManager instance; the sound is not played");
         return CompletedHandle();
     }
-    return manager->PlaySound(std::make_shared<const SoundData>(std::move(clip), pitch, volume, fadeIn, fadeOut,
-                                                                false, glm::vec4(-1.f)));
+    return manager->PlaySound(std::make_shared<const SoundData>(
+        std::move(clip), pitch, volume, fadeIn, fadeOut, false, glm::vec4(-1.f)));
 }
 
 void SoundManager::onCreated() {
@@ -99,7 +101,8 @@ std::shared_ptr<SoundHandle> SoundManager::PlaySound(std::shared_ptr<const Sound
     return handle;
 }
 
-FrameTask SoundManager::Play(std::shared_ptr<AudioSourceInstance> sourceInstance, std::shared_ptr<SoundHandle> handle,
+FrameTask SoundManager::Play(std::shared_ptr<AudioSourceInstance> sourceInstance,
+                             std::shared_ptr<SoundHandle> handle,
                              std::shared_ptr<const SoundData> data) {
     const Ref<AudioSource> source = sourceInstance->source;
     if (AudioSource* s = source.get()) {
@@ -121,7 +124,8 @@ FrameTask SoundManager::Play(std::shared_ptr<AudioSourceInstance> sourceInstance
             co_return;
         }
         if (handle->cancelTokenSource.stop_requested()) {
-            co_await SoundFade(source, VolumeOf(source), 0.f, data->fadeOut(), data->fadeSignature());
+            co_await SoundFade(source, VolumeOf(source), 0.f, data->fadeOut(),
+                               data->fadeSignature());
             SetVolume(source, 0.f);
             Finish(handle);
             co_return;
@@ -135,8 +139,8 @@ FrameTask SoundManager::Play(std::shared_ptr<AudioSourceInstance> sourceInstance
     }
 }
 
-FrameTask SoundManager::SoundFade(Ref<AudioSource> source, float startValue, float endValue, float duration,
-                                  const platform::AnimationCurve& fadeSignature) {
+FrameTask SoundManager::SoundFade(Ref<AudioSource> source, float startValue, float endValue,
+                                  float duration, const platform::AnimationCurve& fadeSignature) {
     // A negative duration (-1) means no fade; NaN is treated the same.
     if (!(duration >= 0.f)) co_return;
     float t = 0.f;

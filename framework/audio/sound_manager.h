@@ -35,7 +35,8 @@ public:
         return m_currentHandles;
     }
     // The pool in creation order (read-only view for tools and tests).
-    [[nodiscard]] const std::vector<std::shared_ptr<AudioSourceInstance>>& GetOneShotSources() const {
+    [[nodiscard]] const std::vector<std::shared_ptr<AudioSourceInstance>>& GetOneShotSources()
+        const {
         return m_oneShotSources;
     }
     // NOTE_PITCH_MULT ^ noteDelta: the pitch factor that moves a sound by noteDelta semitones.
@@ -57,10 +58,10 @@ private:
     void SetupSources();
     std::shared_ptr<AudioSourceInstance> AddNewSource();
     std::shared_ptr<AudioSourceInstance> NextSource();
-    FrameTask Play(std::shared_ptr<AudioSourceInstance> sourceInstance, std::shared_ptr<SoundHandle> handle,
-                   std::shared_ptr<const SoundData> data);
-    static FrameTask SoundFade(Ref<platform::AudioSource> source, float startValue, float endValue, float duration,
-                               const platform::AnimationCurve& fadeSignature);
+    FrameTask Play(std::shared_ptr<AudioSourceInstance> sourceInstance,
+                   std::shared_ptr<SoundHandle> handle, std::shared_ptr<const SoundData> data);
+    static FrameTask SoundFade(Ref<platform::AudioSource> source, float startValue, float endValue,
+                               float duration, const platform::AnimationCurve& fadeSignature);
     void Finish(const std::shared_ptr<SoundHandle>& handle);
     static std::shared_ptr<SoundHandle> CompletedHandle();
 

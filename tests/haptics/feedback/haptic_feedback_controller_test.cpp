@@ -21,8 +21,11 @@ class HapticFeedbackControllerTestAccess {
 public:
     explicit HapticFeedbackControllerTestAccess(HapticFeedbackController& c) : m_c(c) {}
     void OneShotAtDefaultAmplitude(std::int64_t ms) { m_c.CreateOneShot(ms); }
-    void Waveform(std::span<const std::int64_t> t, std::int32_t repeat) { m_c.CreateWaveform(t, repeat); }
-    void Waveform(std::span<const std::int64_t> t, std::span<const std::int32_t> a, std::int32_t repeat) {
+    void Waveform(std::span<const std::int64_t> t, std::int32_t repeat) {
+        m_c.CreateWaveform(t, repeat);
+    }
+    void Waveform(std::span<const std::int64_t> t, std::span<const std::int32_t> a,
+                  std::int32_t repeat) {
         m_c.CreateWaveform(t, a, repeat);
     }
     bool HasVibrator() { return m_c.HasVibrator(); }
@@ -40,7 +43,8 @@ const std::string kPlayer = "com.example.Player";
 const std::string kFindPlayer = "findClass " + kPlayer;
 const std::string kGetActivity = "getStatic " + kPlayer + ".currentActivity Landroid/app/Activity;";
 const std::string kGetVibrator =
-    "call android.app.Activity.getSystemService(Ljava/lang/String;)Ljava/lang/Object; (\"vibrator\")";
+    "call android.app.Activity.getSystemService(Ljava/lang/String;)Ljava/lang/Object; "
+    "(\"vibrator\")";
 const std::string kSdk1 = "findClass android.os.Build$VERSION";
 const std::string kSdk2 = "getStatic android.os.Build$VERSION.SDK_INT I";
 const std::string kHasAmplitude = "call android.os.Vibrator.hasAmplitudeControl()Z";
@@ -52,7 +56,8 @@ std::string OneShot(int ms, int amplitude) {
            std::to_string(ms) + ", " + std::to_string(amplitude) + ")";
 }
 std::string VibrateEffect(int objectId) {
-    return "call android.os.Vibrator.vibrate(Landroid/os/VibrationEffect;)V (android.os.VibrationEffect#" +
+    return "call android.os.Vibrator.vibrate(Landroid/os/VibrationEffect;)V "
+           "(android.os.VibrationEffect#" +
            std::to_string(objectId) + ")";
 }
 std::string OldVibrate(int ms) {
@@ -71,7 +76,8 @@ protected:
         WorldFixture::SetUp();
         bridge = std::make_shared<RecordingJavaBridge>();
         bridge->SetStaticActivityField(kPlayer, "currentActivity", "Landroid/app/Activity;");
-        HapticFeedbackController::SetAndroidBinding({bridge, kPlayer, "currentActivity", "Landroid/app/Activity;"});
+        HapticFeedbackController::SetAndroidBinding(
+            {bridge, kPlayer, "currentActivity", "Landroid/app/Activity;"});
     }
     void TearDown() override {
         HapticFeedbackController::ResetAndroidBinding();
@@ -80,7 +86,8 @@ protected:
     }
 
     // The controller as the boot makes it, with these stored values set before onCreated.
-    HapticFeedbackController& Create(bool limitHapticsCount = false, int hapticPerSecond = 0, bool useHaptic = true) {
+    HapticFeedbackController& Create(bool limitHapticsCount = false, int hapticPerSecond = 0,
+                                     bool useHaptic = true) {
         SceneObject& object = world->CreateObject("-HapticFeedbackController");
         object.SetActive(false);
         auto& c = object.AddComponent<HapticFeedbackController>();
@@ -92,9 +99,10 @@ protected:
         return c;
     }
     int Vibrations() const {
-        return static_cast<int>(std::count_if(bridge->Calls().begin(), bridge->Calls().end(), [](const std::string& l) {
-            return l.starts_with("call android.os.Vibrator.vibrate(");
-        }));
+        return static_cast<int>(
+            std::count_if(bridge->Calls().begin(), bridge->Calls().end(), [](const std::string& l) {
+                return l.starts_with("call android.os.Vibrator.vibrate(");
+            }));
     }
 
     std::shared_ptr<RecordingJavaBridge> bridge;
@@ -104,14 +112,24 @@ struct ApiCase {
     const char* name;
     int sdk;
     bool amplitudeControl;
-    Lines open;     // after the activity, the vibrator and the level
-    Lines pulse;    // MakeHapticFeedback(1)
+    Lines open;   // after the activity, the vibrator and the level
+    Lines pulse;  // MakeHapticFeedback(1)
     std::size_t heldHandles;
 };
 
 const ApiCase kApis[] = {
-    {"Api26WithAmplitude", 26, true, kOpenEffects, {kSdk1, kSdk2, kHasAmplitude, OneShot(50, 60), VibrateEffect(3)}, 4},
-    {"Api30WithoutAmplitude", 30, false, kOpenEffects, {kSdk1, kSdk2, kHasAmplitude, OldVibrate(50)}, 4},
+    {"Api26WithAmplitude",
+     26,
+     true,
+     kOpenEffects,
+     {kSdk1, kSdk2, kHasAmplitude, OneShot(50, 60), VibrateEffect(3)},
+     4},
+    {"Api30WithoutAmplitude",
+     30,
+     false,
+     kOpenEffects,
+     {kSdk1, kSdk2, kHasAmplitude, OldVibrate(50)},
+     4},
     {"Api25", 25, true, {}, {kSdk1, kSdk2, OldVibrate(50)}, 3},
 };
 
@@ -126,11 +144,13 @@ TEST_P(HapticsApiLevels, SetUpAndPulseMakeTheExactAndroidCalls) {
     bridge->SetSdkInt(c.sdk);
     bridge->SetHasAmplitudeControl(c.amplitudeControl);
     HapticFeedbackController& controller = Create();
-    EXPECT_EQ(bridge->Calls(), Concat({{kFindPlayer, kGetActivity, kGetVibrator, kSdk1, kSdk2}, c.open}));
+    EXPECT_EQ(bridge->Calls(),
+              Concat({{kFindPlayer, kGetActivity, kGetVibrator, kSdk1, kSdk2}, c.open}));
     // The player class, the activity, the vibrator and (from 26) VibrationEffect stay held;
     // the Build$VERSION class is let go at once.
     EXPECT_EQ(bridge->LiveHandles(), c.heldHandles);
-    EXPECT_EQ(HapticFeedbackControllerTestAccess(controller).DefaultAmplitude(), c.sdk >= 26 ? -1 : 0);
+    EXPECT_EQ(HapticFeedbackControllerTestAccess(controller).DefaultAmplitude(),
+              c.sdk >= 26 ? -1 : 0);
 
     bridge->ClearCalls();
     controller.MakeHapticFeedback(1);
@@ -164,8 +184,9 @@ TEST_P(HapticsStrength, PicksDurationAndAmplitude) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strengths, HapticsStrength,
-                         ::testing::Values(StrengthCase{-3, 25, 50}, StrengthCase{0, 25, 50}, StrengthCase{1, 50, 60},
-                                           StrengthCase{2, 75, 75}, StrengthCase{7, 75, 75}),
+                         ::testing::Values(StrengthCase{-3, 25, 50}, StrengthCase{0, 25, 50},
+                                           StrengthCase{1, 50, 60}, StrengthCase{2, 75, 75},
+                                           StrengthCase{7, 75, 75}),
                          [](const auto& info) {
                              const int s = info.param.strength;
                              return (s < 0 ? "Minus" + std::to_string(-s) : std::to_string(s));
@@ -258,16 +279,18 @@ TEST_F(HapticsTest, UnusedWrappersFollowTheApiLevel) {
     access.Waveform(timings, 0);
     EXPECT_TRUE(access.HasVibrator());
     access.Cancel();
-    EXPECT_EQ(bridge->Calls(),
-              (Lines{kSdk1, kSdk2, kHasAmplitude, kSdk1, kSdk2, kHasAmplitude, OneShot(40, -1), VibrateEffect(3),
-                     kSdk1, kSdk2,
-                     "static android.os.VibrationEffect.createWaveform([J[II)Landroid/os/VibrationEffect; "
-                     "([0, 20, 40], [0, 80, 160], -1)",
-                     VibrateEffect(4), kSdk1, kSdk2,
-                     "static android.os.VibrationEffect.createWaveform([JI)Landroid/os/VibrationEffect; "
-                     "([0, 20, 40], 0)",
-                     VibrateEffect(5), "call android.os.Vibrator.hasVibrator()Z",
-                     "call android.os.Vibrator.cancel()V"}));
+    EXPECT_EQ(
+        bridge->Calls(),
+        (Lines{
+            kSdk1, kSdk2, kHasAmplitude, kSdk1, kSdk2, kHasAmplitude, OneShot(40, -1),
+            VibrateEffect(3), kSdk1, kSdk2,
+            "static android.os.VibrationEffect.createWaveform([J[II)Landroid/os/VibrationEffect; "
+            "([0, 20, 40], [0, 80, 160], -1)",
+            VibrateEffect(4), kSdk1, kSdk2,
+            "static android.os.VibrationEffect.createWaveform([JI)Landroid/os/VibrationEffect; "
+            "([0, 20, 40], 0)",
+            VibrateEffect(5), "call android.os.Vibrator.hasVibrator()Z",
+            "call android.os.Vibrator.cancel()V"}));
 
     // Below level 26 both waveforms become the old pattern call, amplitudes dropped.
     bridge->SetSdkInt(25);
@@ -275,13 +298,14 @@ TEST_F(HapticsTest, UnusedWrappersFollowTheApiLevel) {
     access.Waveform(timings, amplitudes, -1);
     access.OneShotAtDefaultAmplitude(40);
     EXPECT_EQ(bridge->Calls(),
-              (Lines{kSdk1, kSdk2, "call android.os.Vibrator.vibrate([JI)V ([0, 20, 40], -1)", kSdk1, kSdk2,
-                     OldVibrate(40)}));
+              (Lines{kSdk1, kSdk2, "call android.os.Vibrator.vibrate([JI)V ([0, 20, 40], -1)",
+                     kSdk1, kSdk2, OldVibrate(40)}));
 }
 
 TEST_F(HapticsTest, AndroidFailureReachesTheCaller) {
     HapticFeedbackController& controller = Create();
-    bridge->SetThrows("android.os.Vibrator", "vibrate", "java.lang.SecurityException: Requires VIBRATE permission");
+    bridge->SetThrows("android.os.Vibrator", "vibrate",
+                      "java.lang.SecurityException: Requires VIBRATE permission");
     EXPECT_THROW(controller.MakeHapticFeedback(1), HapticsError);
     EXPECT_EQ(log.CountContaining("java.lang.SecurityException: Requires VIBRATE permission"), 1);
     bridge->SetThrows("android.os.Vibrator", "vibrate", "");
@@ -290,10 +314,12 @@ TEST_F(HapticsTest, AndroidFailureReachesTheCaller) {
 }
 
 TEST_F(HapticsTest, MissingPlayerClassFailsTheSetUpWithAClearError) {
-    HapticFeedbackController::SetAndroidBinding({bridge, "com.example.Missing", "currentActivity",
-                                                 "Landroid/app/Activity;"});
+    HapticFeedbackController::SetAndroidBinding(
+        {bridge, "com.example.Missing", "currentActivity", "Landroid/app/Activity;"});
     HapticFeedbackController& controller = Create();
-    EXPECT_EQ(log.Count(LogLevel::Error, "haptics: reading the current activity from com.example.Missing"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error,
+                        "haptics: reading the current activity from com.example.Missing"),
+              1);
     EXPECT_THROW(controller.MakeHapticFeedback(0), HapticsError);
 }
 

@@ -41,7 +41,8 @@ const ValidateCase kValidate[] = {
     {"NoClipNeverWarns", 0.0, 1.f, 5.f, 5.f, 1.f, 5.f, 5.f, false},
 };
 
-class SoundDataValidate : public SoundDataTest, public ::testing::WithParamInterface<ValidateCase> {};
+class SoundDataValidate : public SoundDataTest,
+                          public ::testing::WithParamInterface<ValidateCase> {};
 
 TEST_P(SoundDataValidate, NormalisesAndWarnsOnlyWhenFadesDoNotFit) {
     const ValidateCase& c = GetParam();
@@ -99,8 +100,9 @@ TEST_F(SoundDataTest, AssetLoadsWithResetDefaultsAndIsValidatedOnLoad) {
 }
 
 TEST_F(SoundDataTest, MalformedCurveNamesFileAndKey) {
-    WriteContent("Sounds/Bad.asset.json",
-                 R"({"class": "SoundAsset", "fields": {"soundData": {"fadeSignature": [[0, 0], [1]]}}})");
+    WriteContent(
+        "Sounds/Bad.asset.json",
+        R"({"class": "SoundAsset", "fields": {"soundData": {"fadeSignature": [[0, 0], [1]]}}})");
     EXPECT_EQ(assets->Load<SoundAsset>("Sounds/Bad.asset.json"), nullptr);
     EXPECT_EQ(log.CountContaining("Sounds/Bad.asset.json"), 1);
     EXPECT_EQ(log.CountContaining("/soundData/fadeSignature/1"), 1);
@@ -116,8 +118,8 @@ TEST(SoundContent, ShippedSoundsAndConfigurationLoad) {
     db.RegisterImporter(".wav", &platform::ImportAudioClip);
     platform::AssetDatabase::SetCurrent(&db);
 
-    const char* names[] = {"ThrowSound", "SliceSound", "WallHitSound", "AppearSound",
-                           "WinSound", "ButtonDownSound", "ButtonUpSound"};
+    const char* names[] = {"ThrowSound", "SliceSound",      "WallHitSound", "AppearSound",
+                           "WinSound",   "ButtonDownSound", "ButtonUpSound"};
     const auto all = db.LoadAll<SoundAsset>("Sounds");
     EXPECT_EQ(all.size(), std::size(names));
     for (const char* name : names) {
@@ -134,7 +136,8 @@ TEST(SoundContent, ShippedSoundsAndConfigurationLoad) {
     EXPECT_GT(config->baseOneShotSourceCount, 0);
     // Other configuration assets share the folder; only the sound content is judged here.
     for (const auto& e : log.entries()) {
-        if (e.level != LogLevel::Info && e.message.find("Sound") != std::string::npos) ADD_FAILURE() << e.message;
+        if (e.level != LogLevel::Info && e.message.find("Sound") != std::string::npos)
+            ADD_FAILURE() << e.message;
     }
     platform::AssetDatabase::SetCurrent(nullptr);
     ConfigHandler::InitializeOnLoadMethod();

@@ -15,7 +15,9 @@ namespace {
 
 class SoundManagerTest : public soundtest::SoundFixture {
 protected:
-    static AudioSource& SourceOf(const std::shared_ptr<SoundHandle>& h) { return *h->GetSource()->source; }
+    static AudioSource& SourceOf(const std::shared_ptr<SoundHandle>& h) {
+        return *h->GetSource()->source;
+    }
     static int IndexOf(const SoundManager& m, const std::shared_ptr<SoundHandle>& h) {
         const auto& pool = m.GetOneShotSources();
         return static_cast<int>(std::find(pool.begin(), pool.end(), h->GetSource()) - pool.begin());
@@ -336,7 +338,8 @@ TEST_F(SoundManagerTest, WatchingPlayingSoundsAllocatesNothingPerFrame) {
         Frames(20);
         idle = scope.Count();
     }
-    SoundAsset* looping = Sound(Clip(10.0), R"("useLoopPoints": true, "loopPoints": [0.5, 9.5, 0, 0])");
+    SoundAsset* looping =
+        Sound(Clip(10.0), R"("useLoopPoints": true, "loopPoints": [0.5, 9.5, 0, 0])");
     std::vector<std::shared_ptr<SoundHandle>> handles;
     for (int i = 0; i < 4; ++i) handles.push_back(SoundManager::PlayOnce(looping));
     Frames(2);

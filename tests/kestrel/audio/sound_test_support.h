@@ -21,8 +21,8 @@ protected:
         platform::AudioDeviceOptions options;
         options.backend = platform::AudioBackendKind::Headless;
         options.sampleRate = kRate;
-        audio = std::make_unique<platform::AudioSystem>(*world,
-                                                        std::make_unique<platform::HeadlessAudioDevice>(options));
+        audio = std::make_unique<platform::AudioSystem>(
+            *world, std::make_unique<platform::HeadlessAudioDevice>(options));
     }
     void TearDown() override {
         SoundManager::GlobalVolume = 1.f;
@@ -34,8 +34,9 @@ protected:
     Ref<platform::AudioClipAsset> Clip(double seconds) {
         const std::vector<float> samples(static_cast<std::size_t>(seconds * kRate) * 2, 0.25f);
         const std::string path = "Clips/tone" + std::to_string(m_next++) + ".wav";
-        return static_cast<platform::AudioClipAsset*>(assets->AddAsset(
-            path, std::make_unique<platform::AudioClipAsset>(platform::AudioClip::FromSamples(path, samples, kRate))));
+        return static_cast<platform::AudioClipAsset*>(
+            assets->AddAsset(path, std::make_unique<platform::AudioClipAsset>(
+                                       platform::AudioClip::FromSamples(path, samples, kRate))));
     }
     // Path of a clip asset, for content JSON.
     static std::string PathOf(const Ref<platform::AudioClipAsset>& clip) {
@@ -43,8 +44,10 @@ protected:
     }
     // A SoundAsset loaded from content whose soundData has the fields `soundDataJson`
     // (a JSON object's inside, e.g. R"("volume": 0.5)").
-    SoundAsset* Sound(const Ref<platform::AudioClipAsset>& clip, const std::string& soundDataJson = "") {
-        std::string fields = clip.get() ? "\"audioClip\": {\"asset\": \"" + PathOf(clip) + "\"}" : "";
+    SoundAsset* Sound(const Ref<platform::AudioClipAsset>& clip,
+                      const std::string& soundDataJson = "") {
+        std::string fields =
+            clip.get() ? "\"audioClip\": {\"asset\": \"" + PathOf(clip) + "\"}" : "";
         if (!soundDataJson.empty()) fields += (fields.empty() ? "" : ", ") + soundDataJson;
         const std::string path = "Sounds/Sound" + std::to_string(m_next++) + ".asset.json";
         WriteContent(path, R"({"class": "SoundAsset", "fields": {"soundData": {)" + fields + "}}}");
@@ -55,7 +58,8 @@ protected:
     SoundManager& StartManager(int baseOneShotSourceCount) {
         WriteContent("Configurations/SoundManagerConfig.asset.json",
                      R"({"class": "SoundManagerConfig", "fields": {"baseOneShotSourceCount": )" +
-                         std::to_string(baseOneShotSourceCount) + R"(, "upperOneShotSourceLimit": 1}})");
+                         std::to_string(baseOneShotSourceCount) +
+                         R"(, "upperOneShotSourceLimit": 1}})");
         auto* manager = PersistentBehaviourSetup::CreatePersistentInstance<SoundManager>();
         RunFrames(1, kDt);
         return *manager;
