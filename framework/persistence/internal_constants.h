@@ -42,14 +42,16 @@ struct InternalConstants {
     struct Animation {
         struct Triggers {
             static constexpr int GameStarted = kestrel_detail::AnimationParameterId("GameStarted");
-            static constexpr int DestroyCastle = kestrel_detail::AnimationParameterId("DestroyCastle");
+            static constexpr int DestroyCastle =
+                kestrel_detail::AnimationParameterId("DestroyCastle");
             static constexpr int Cheer = kestrel_detail::AnimationParameterId("Cheer");
             static constexpr int Shoot = kestrel_detail::AnimationParameterId("Shoot");
         };
         struct Booleans {
             static constexpr int IsShielding = kestrel_detail::AnimationParameterId("IsShielding");
             static constexpr int IsWalking = kestrel_detail::AnimationParameterId("IsWalking");
-            static constexpr int IsBrokenDown = kestrel_detail::AnimationParameterId("IsBrokenDown");
+            static constexpr int IsBrokenDown =
+                kestrel_detail::AnimationParameterId("IsBrokenDown");
         };
         struct Floats {
             static constexpr int CheerCycle = kestrel_detail::AnimationParameterId("CheerCycle");

@@ -4,6 +4,7 @@
 
 LocalCache* LocalCache::Require(const char* operation) {
     LocalCache* cache = Instance();
-    if (!cache) LogError(std::string("LocalCache.") + operation + " - no LocalCache instance exists yet");
+    if (!cache)
+        LogError(std::string("LocalCache.") + operation + " - no LocalCache instance exists yet");
     return cache;
 }

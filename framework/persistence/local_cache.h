@@ -21,7 +21,8 @@ public:
         if (!cache) return;
         if constexpr (IsObjectPointer<T>) {
             // Objects are held weakly, so a destroyed object reads as empty.
-            cache->_valueCache[key] = ObjectEntry{Ref<Object>(const_cast<Object*>(static_cast<const Object*>(newValue)))};
+            cache->_valueCache[key] =
+                ObjectEntry{Ref<Object>(const_cast<Object*>(static_cast<const Object*>(newValue)))};
         } else {
             cache->_valueCache[key] = std::move(newValue);
         }
@@ -53,8 +54,8 @@ public:
 
 private:
     template <class T>
-    static constexpr bool IsObjectPointer =
-        std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
+    static constexpr bool IsObjectPointer = std::is_pointer_v<T>&&
+        std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
     struct ObjectEntry {
         Ref<Object> object;
     };

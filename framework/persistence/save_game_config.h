@@ -1,5 +1,6 @@
 #pragma once
-// SaveGameConfig: settings of the automatic save (content/Configurations/SaveGameConfig.asset.json).
+// SaveGameConfig: settings of the automatic save
+// (content/Configurations/SaveGameConfig.asset.json).
 #include <algorithm>
 
 #include "framework/core/config_handler.h"
@@ -23,9 +24,12 @@ public:
 
     static constexpr float kDefaultAutoSaveInterval = 10.0f;
 
-    float autoSaveInterval = kDefaultAutoSaveInterval;  // seconds of real time between automatic saves (at least 1)
-    bool logAutoSave = false;        // log "AutoSaving.." before each automatic save
-    bool enabled = true;             // editor setting; not read at run time
-    bool autoStartGuidResolver = true;  // editor setting of the GUID tool; not read at run time
-    float resolveGuidsFrequency = 5.0f;  // seconds; editor setting of the GUID tool (at least 0.1)
+    // Seconds of real time between automatic saves (at least 1).
+    float autoSaveInterval = kDefaultAutoSaveInterval;
+    // Log "AutoSaving.." before each automatic save.
+    bool logAutoSave = false;
+    // Editor settings (the save toggle and the GUID tool); not read at run time.
+    bool enabled = true;
+    bool autoStartGuidResolver = true;
+    float resolveGuidsFrequency = 5.0f;  // seconds (at least 0.1)
 };

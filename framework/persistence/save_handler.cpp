@@ -34,7 +34,9 @@ public:
     }
 };
 
-bool IsSavedField(const FieldInfo& f) { return f.saved || f.FindMarker<SaveFieldAttribute>() != nullptr; }
+bool IsSavedField(const FieldInfo& f) {
+    return f.saved || f.FindMarker<SaveFieldAttribute>() != nullptr;
+}
 
 // Marked fields: the class's own (any visibility), then the non-private ones of its bases.
 std::vector<const FieldInfo*> SavedFieldsOf(const TypeInfo& type) {
@@ -73,19 +75,23 @@ json ToInteger(const json& v, const std::string& typeName) {
     if (v.is_number_integer()) {
         if (v.is_number_unsigned()) {
             const auto u = v.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(Limits::max())) throw std::out_of_range(Describe(v) + " is out of range of " + typeName);
+            if (u > static_cast<std::uint64_t>(Limits::max()))
+                throw std::out_of_range(Describe(v) + " is out of range of " + typeName);
             return static_cast<I>(u);
         }
         const auto s = v.get<std::int64_t>();
-        if ((std::is_unsigned_v<I> && s < 0) || (std::is_signed_v<I> && (s < static_cast<std::int64_t>(Limits::min()) ||
-                                                                         s > static_cast<std::int64_t>(Limits::max()))))
+        if ((std::is_unsigned_v<I> && s < 0) ||
+            (std::is_signed_v<I> && (s < static_cast<std::int64_t>(Limits::min()) ||
+                                     s > static_cast<std::int64_t>(Limits::max()))))
             throw std::out_of_range(Describe(v) + " is out of range of " + typeName);
         return static_cast<I>(s);
     }
     if (v.is_boolean()) return static_cast<I>(v.get<bool>() ? 1 : 0);
-    if (v.is_number_float()) d = v.get<double>();
+    if (v.is_number_float())
+        d = v.get<double>();
     else if (v.is_string()) {
-        if (!ParseWholeDouble(v.get<std::string>(), d)) throw std::invalid_argument(Describe(v) + " is not a number");
+        if (!ParseWholeDouble(v.get<std::string>(), d))
+            throw std::invalid_argument(Describe(v) + " is not a number");
     } else {
         throw std::invalid_argument("cannot convert " + Describe(v) + " to " + typeName);
     }
@@ -125,7 +131,8 @@ json ToText(const json& v) {
 // Converts numbers between numeric classes, and numeric texts and booleans to numbers, as
 // a standard value conversion does; other classes go to their codec as stored.
 json ConvertForField(const FieldInfo& field, const json& v) {
-    if (v.is_null()) throw std::invalid_argument("null cannot be converted to " + field.valueType->name());
+    if (v.is_null())
+        throw std::invalid_argument("null cannot be converted to " + field.valueType->name());
     const std::string& t = field.valueType->name();
     if (field.valueType->kind() != platform::TypeKind::Builtin) return v;
     if (t == "Int32") return ToInteger<std::int32_t>(v, t);
@@ -140,8 +147,9 @@ json ConvertForField(const FieldInfo& field, const json& v) {
 
 // The key a document that could not be read is kept under, not yet used by another.
 std::string CorruptKey() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
     std::string key = SaveHandler::kCorruptKeyPrefix + std::to_string(seconds);
     for (int n = 2; platform::Prefs().HasKey(key); ++n)
         key = SaveHandler::kCorruptKeyPrefix + std::to_string(seconds) + "-" + std::to_string(n);
@@ -156,7 +164,8 @@ bool IsObjectOfObjects(const json& doc, std::string& why) {
     }
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!it.value().is_object()) {
-            why = "the entry \"" + it.key() + "\" is a JSON " + std::string(it.value().type_name()) + ", not an object";
+            why = "the entry \"" + it.key() + "\" is a JSON " +
+                  std::string(it.value().type_name()) + ", not an object";
             return false;
         }
     return true;
@@ -172,7 +181,9 @@ void SaveHandler::Reflect(TypeBuilder<SaveHandler>& t) {
         .methodMarker(platform::RunAtStartup(platform::StartupPhase::BeforeSceneLoad));
 }
 
-SaveGameConfig* SaveHandler::Config() { return ConfigHandler::FetchConfig<SaveGameConfig>(); }
+SaveGameConfig* SaveHandler::Config() {
+    return ConfigHandler::FetchConfig<SaveGameConfig>();
+}
 
 std::vector<GameComponent*> SaveHandler::GetSaveables() {
     std::vector<GameComponent*> out;
@@ -192,7 +203,9 @@ std::vector<Kestrel::DependencyBehaviour*> SaveHandler::GetSavablesAsDependencie
     return out;
 }
 
-void SaveHandler::Save() { StartSaving(); }
+void SaveHandler::Save() {
+    StartSaving();
+}
 
 void SaveHandler::StartSaving() {
     const std::vector<Kestrel::DependencyBehaviour*> list = GetSavablesAsDependencies();
@@ -236,8 +249,8 @@ bool SaveHandler::ApplySavedVariables() {
         const std::string aside = CorruptKey();
         platform::Prefs().SetText(aside, text);
         ClearSaveGame();
-        LogError("SaveHandler: SaveGame: the stored save document cannot be read (" + why + "); kept under \"" +
-                 aside + "\", continuing without a save game");
+        LogError("SaveHandler: SaveGame: the stored save document cannot be read (" + why +
+                 "); kept under \"" + aside + "\", continuing without a save game");
         return false;
     }
 
@@ -248,7 +261,8 @@ bool SaveHandler::ApplySavedVariables() {
             try {
                 auto stored = entry->find(f->name);
                 if (stored == entry->end())
-                    throw std::invalid_argument("the saved entry " + c->GUID() + " has no value \"" + f->name + "\"");
+                    throw std::invalid_argument("the saved entry " + c->GUID() +
+                                                " has no value \"" + f->name + "\"");
                 if (stored->is_array() && stored->empty()) continue;
                 const json value = ConvertForField(*f, *stored);
                 SaveLoadContext ctx;
@@ -287,7 +301,9 @@ void SaveHandler::NotifyLoaded() {
         }
 }
 
-void SaveHandler::ClearSaveGame() { InternalAppData::SaveGame(""); }
+void SaveHandler::ClearSaveGame() {
+    InternalAppData::SaveGame("");
+}
 
 void SaveHandler::onStarted() {
     CancelAutoSave();
@@ -298,9 +314,11 @@ void SaveHandler::onStarted() {
 FrameTask SaveHandler::AutoSaveLoop(std::shared_ptr<const CancellationSource> token) {
     while (!token->IsCancellationRequested()) {
         const SaveGameConfig* config = Config();
-        const float interval = config ? config->autoSaveInterval : SaveGameConfig::kDefaultAutoSaveInterval;
+        const float interval =
+            config ? config->autoSaveInterval : SaveGameConfig::kDefaultAutoSaveInterval;
         // Whole milliseconds of real time, resumed by the frame loop on the main thread.
-        co_await platform::WaitRealSeconds{std::trunc(static_cast<double>(interval) * 1000.0) / 1000.0};
+        co_await platform::WaitRealSeconds{std::trunc(static_cast<double>(interval) * 1000.0) /
+                                           1000.0};
         if (token->IsCancellationRequested()) co_return;
         config = Config();
         if (config && config->logAutoSave) Log("AutoSaving..");

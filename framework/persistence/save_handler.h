@@ -16,8 +16,8 @@
 
 #include "framework/core/dependency_behaviour.h"
 #include "framework/core/persistent_behaviour.h"
-#include "framework/persistence/save_game_config.h"
 #include "framework/persistence/savable.h"
+#include "framework/persistence/save_game_config.h"
 
 // A flag that one side sets to ask a running loop to stop; the loop holds it shared.
 class CancellationSource {

@@ -9,7 +9,8 @@
 
 namespace {
 int Saturate(std::int64_t v) {
-    constexpr std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    constexpr std::int64_t lo = std::numeric_limits<int>::min(),
+                           hi = std::numeric_limits<int>::max();
     return static_cast<int>(v < lo ? lo : (v > hi ? hi : v));
 }
 }  // namespace
@@ -21,7 +22,7 @@ void CurrencyManager::Reflect(TypeBuilder<CurrencyManager>& t) {
 }
 
 void CurrencyManager::onCreated() {
-    currentMoney * InternalAppData::CurrentMoney();
+    currentMoney* InternalAppData::CurrentMoney();
     AddMoneyChangeListener(this, &CurrencyManager::UpdateAppDataMoney);
     // Frame tasks start once the component is enabled, which follows at once.
     m_lateStartPending = true;
@@ -37,18 +38,18 @@ void CurrencyManager::onEnabled() {
 
 void CurrencyManager::AddMoney(int amount) {
     if (amount < 0) throw std::out_of_range("Trying to add negative amount of money");
-    currentMoney * Saturate(static_cast<std::int64_t>(currentMoney.value()) + amount);
+    currentMoney* Saturate(static_cast<std::int64_t>(currentMoney.value()) + amount);
 }
 
 void CurrencyManager::UseMoney(int amount, bool allowDischarge) {
     const std::int64_t rest = static_cast<std::int64_t>(currentMoney.value()) - amount;
-    if (rest >= 0 || allowDischarge) currentMoney * Saturate(rest < 0 ? 0 : rest);
+    if (rest >= 0 || allowDischarge) currentMoney* Saturate(rest < 0 ? 0 : rest);
 }
 
 bool CurrencyManager::TryUseMoney(int amount) {
     const std::int64_t rest = static_cast<std::int64_t>(currentMoney.value()) - amount;
     if (rest < 0) return false;
-    currentMoney * Saturate(rest);
+    currentMoney* Saturate(rest);
     return true;
 }
 
@@ -57,16 +58,25 @@ void CurrencyManager::AddMoneyChangeListener(Listener callback) {
     Announce();
 }
 
-void CurrencyManager::AddMoneyChangeListener(platform::CallbackKey key, std::function<void(int, int)> fn,
+void CurrencyManager::AddMoneyChangeListener(platform::CallbackKey key,
+                                             std::function<void(int, int)> fn,
                                              const Object* owner) {
     currentMoney + KeyedListener<int>{key, std::move(fn), owner};
     Announce();
 }
 
-void CurrencyManager::RemoveMoneyChangeListener(Listener callback) { currentMoney - callback; }
+void CurrencyManager::RemoveMoneyChangeListener(Listener callback) {
+    currentMoney - callback;
+}
 
-void CurrencyManager::RemoveMoneyChangeListener(platform::CallbackKey key) { currentMoney - key; }
+void CurrencyManager::RemoveMoneyChangeListener(platform::CallbackKey key) {
+    currentMoney - key;
+}
 
-void CurrencyManager::UpdateAppDataMoney(int, int newVal) { InternalAppData::CurrentMoney(newVal); }
+void CurrencyManager::UpdateAppDataMoney(int, int newVal) {
+    InternalAppData::CurrentMoney(newVal);
+}
 
-void CurrencyManager::LateStart() { Announce(); }
+void CurrencyManager::LateStart() {
+    Announce();
+}

@@ -54,7 +54,7 @@ public:
     ObservableValue<int> currentMoney;
 
 private:
-    void Announce() { currentMoney * currentMoney.value(); }
+    void Announce() { currentMoney* currentMoney.value(); }
 
     bool m_lateStartPending = false;
 };

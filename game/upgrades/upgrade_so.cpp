@@ -32,15 +32,22 @@ void UpgradeSO::Reflect(TypeBuilder<UpgradeSO>& t) {
     t.method("TryUpgrade", &UpgradeSO::TryUpgrade);
 }
 
-int UpgradeSO::level() const { return platform::Prefs().GetInt(levelID(), 0); }
-void UpgradeSO::level(int newLevel) { platform::Prefs().SetInt(levelID(), newLevel); }
+int UpgradeSO::level() const {
+    return platform::Prefs().GetInt(levelID(), 0);
+}
+void UpgradeSO::level(int newLevel) {
+    platform::Prefs().SetInt(levelID(), newLevel);
+}
 
 const UpgradeLevel& UpgradeSO::LevelAt(int index) const {
     if (levels.empty()) throw std::out_of_range("UpgradeSO " + name() + " has no levels");
-    return levels[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(levels.size()) - 1))];
+    return levels[static_cast<std::size_t>(
+        std::clamp(index, 0, static_cast<int>(levels.size()) - 1))];
 }
 
-const UpgradeLevel& UpgradeSO::CurrentLevel() const { return LevelAt(level()); }
+const UpgradeLevel& UpgradeSO::CurrentLevel() const {
+    return LevelAt(level());
+}
 
 const UpgradeLevel& UpgradeSO::NextLevel() const {
     const int l = level();
@@ -48,9 +55,13 @@ const UpgradeLevel& UpgradeSO::NextLevel() const {
     return LevelAt(l == std::numeric_limits<int>::max() ? l : l + 1);
 }
 
-int UpgradeSO::IntValue() const { return static_cast<int>(std::nearbyint(CurrentLevel().value)); }
+int UpgradeSO::IntValue() const {
+    return static_cast<int>(std::nearbyint(CurrentLevel().value));
+}
 
-bool UpgradeSO::isMaxxed() const { return level() >= static_cast<int>(levels.size()) - 1; }
+bool UpgradeSO::isMaxxed() const {
+    return level() >= static_cast<int>(levels.size()) - 1;
+}
 
 bool UpgradeSO::CanPurchase() const {
     if (isMaxxed()) return false;
@@ -73,7 +84,8 @@ std::string UpgradeSO::GetDescription(const std::function<std::string(float)>& f
     const float current = CurrentLevel().value;
     const float delta = NextLevel().value - current;
     if (formatter) return formatter(delta);
-    std::string text = descriptionPrefix + " " + GeneralText(current) + "(+" + GeneralText(delta) + ")";
+    std::string text =
+        descriptionPrefix + " " + GeneralText(current) + "(+" + GeneralText(delta) + ")";
     if (!NextLevel().overrideDescription.empty()) text = NextLevel().overrideDescription;
     if (isMaxxed()) return {};
     return text;

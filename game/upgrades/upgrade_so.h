@@ -54,7 +54,8 @@ public:
     // Empty when `ignoreDescription`; else `formatter(next value - current value)`, or
     // without a formatter "<descriptionPrefix> <current>(+<delta>)" (the next level's override
     // description instead when set; empty when maxed).
-    [[nodiscard]] std::string GetDescription(const std::function<std::string(float)>& formatter = {}) const;
+    [[nodiscard]] std::string GetDescription(
+        const std::function<std::string(float)>& formatter = {}) const;
     // Buys the next level when not maxed and the currency service takes its price: the money
     // changes first (its listeners still see the old level), then the level rises by one and
     // OnUpgrade runs. Otherwise does nothing.

@@ -17,8 +17,12 @@ namespace {
 using Calls = std::vector<std::pair<int, int>>;
 
 Calls g_calls;
-void Record(int previous, int current) { g_calls.emplace_back(previous, current); }
-void RecordToo(int previous, int current) { g_calls.emplace_back(-previous, -current); }
+void Record(int previous, int current) {
+    g_calls.emplace_back(previous, current);
+}
+void RecordToo(int previous, int current) {
+    g_calls.emplace_back(-previous, -current);
+}
 
 TEST(ObservableValue, EveryAssignmentNotifiesEvenWithTheSameValue) {
     g_calls.clear();
@@ -81,7 +85,8 @@ TEST_F(Currency, AddingAListenerTellsItAndEveryEarlierOne) {
     c.AddMoney(30);
     Watcher a, b;
     Watch(c, a);
-    c.AddMoneyChangeListener(CallbackKey{&b, 1}, [&b](int p, int n) { b.calls.emplace_back(p, n); });
+    c.AddMoneyChangeListener(CallbackKey{&b, 1},
+                             [&b](int p, int n) { b.calls.emplace_back(p, n); });
     EXPECT_EQ(a.calls, (Calls{{30, 30}, {30, 30}}));
     EXPECT_EQ(b.calls, (Calls{{30, 30}}));
     c.RemoveMoneyChangeListener(CallbackKey{&a, 1});
@@ -103,16 +108,52 @@ struct MoneyCase {
 
 TEST_F(Currency, EveryChangeIsStoredClampedBeforeListenersHearOfIt) {
     const MoneyCase cases[] = {
-        {"add", 10, [](CurrencyManager& c) { c.AddMoney(5); return true; }, 15, true, true},
-        {"add zero still announces", 10, [](CurrencyManager& c) { c.AddMoney(0); return true; }, 10, true, true},
-        {"use enough", 10, [](CurrencyManager& c) { c.UseMoney(4, false); return true; }, 6, true, true},
-        {"use too much", 10, [](CurrencyManager& c) { c.UseMoney(11, false); return true; }, 10, true, false},
-        {"discharge", 10, [](CurrencyManager& c) { c.UseMoney(11, true); return true; }, 0, true, true},
-        {"use a negative amount adds", 10, [](CurrencyManager& c) { c.UseMoney(-3, false); return true; }, 13, true, true},
-        {"try exactly all", 10, [](CurrencyManager& c) { return c.TryUseMoney(10); }, 0, true, true},
-        {"try too much", 10, [](CurrencyManager& c) { return c.TryUseMoney(11); }, 10, false, false},
-        {"add past the top stops there", INT_MAX - 1, [](CurrencyManager& c) { c.AddMoney(5); return true; }, INT_MAX,
-         true, true},
+        {"add", 10,
+         [](CurrencyManager& c) {
+             c.AddMoney(5);
+             return true;
+         },
+         15, true, true},
+        {"add zero still announces", 10,
+         [](CurrencyManager& c) {
+             c.AddMoney(0);
+             return true;
+         },
+         10, true, true},
+        {"use enough", 10,
+         [](CurrencyManager& c) {
+             c.UseMoney(4, false);
+             return true;
+         },
+         6, true, true},
+        {"use too much", 10,
+         [](CurrencyManager& c) {
+             c.UseMoney(11, false);
+             return true;
+         },
+         10, true, false},
+        {"discharge", 10,
+         [](CurrencyManager& c) {
+             c.UseMoney(11, true);
+             return true;
+         },
+         0, true, true},
+        {"use a negative amount adds", 10,
+         [](CurrencyManager& c) {
+             c.UseMoney(-3, false);
+             return true;
+         },
+         13, true, true},
+        {"try exactly all", 10, [](CurrencyManager& c) { return c.TryUseMoney(10); }, 0, true,
+         true},
+        {"try too much", 10, [](CurrencyManager& c) { return c.TryUseMoney(11); }, 10, false,
+         false},
+        {"add past the top stops there", INT_MAX - 1,
+         [](CurrencyManager& c) {
+             c.AddMoney(5);
+             return true;
+         },
+         INT_MAX, true, true},
     };
     for (const MoneyCase& m : cases) {
         SCOPED_TRACE(m.name);
@@ -127,7 +168,8 @@ TEST_F(Currency, EveryChangeIsStoredClampedBeforeListenersHearOfIt) {
         EXPECT_EQ(store->GetInt("CurrentMoney", -1), m.after);
         if (m.announced) {
             EXPECT_EQ(w.calls, (Calls{{m.start, m.after}}));
-            EXPECT_EQ(w.storedAtCall, std::vector<int>{m.after}) << "stored before later listeners run";
+            EXPECT_EQ(w.storedAtCall, std::vector<int>{m.after})
+                << "stored before later listeners run";
         } else {
             EXPECT_TRUE(w.calls.empty());
         }
@@ -160,13 +202,14 @@ TEST_F(Currency, AddingANegativeAmountThrowsAndChangesNothing) {
 
 TEST(ToShorthandMoney, FormatsTheTable) {
     const std::pair<int, const char*> table[] = {
-        {0, "0.0"},           {7, "7.0"},           {999, "999.0"},       {1000, "1.0k"},
-        {1250, "1.3k"},       {1050, "1.1k"},       {9999, "10.0k"},      {99999, "100.0k"},
-        {999999, "1000.0k"},  {1000000, "1.0m"},    {1000000000, "1000.0m"}, {INT_MAX, "2147.5m"},
-        {-100, "-0.1k"},      {-99, "-99.0"},       {-1500, "-1.5k"},     {INT_MIN, "-2.1b"},
+        {0, "0.0"},          {7, "7.0"},        {999, "999.0"},          {1000, "1.0k"},
+        {1250, "1.3k"},      {1050, "1.1k"},    {9999, "10.0k"},         {99999, "100.0k"},
+        {999999, "1000.0k"}, {1000000, "1.0m"}, {1000000000, "1000.0m"}, {INT_MAX, "2147.5m"},
+        {-100, "-0.1k"},     {-99, "-99.0"},    {-1500, "-1.5k"},        {INT_MIN, "-2.1b"},
     };
     for (const auto& [amount, shown] : table)
-        EXPECT_EQ(Extensions::ToShorthandMoney(amount), std::string("<b>") + shown + "</b>") << amount;
+        EXPECT_EQ(Extensions::ToShorthandMoney(amount), std::string("<b>") + shown + "</b>")
+            << amount;
     EXPECT_EQ(Extensions::ToShorthandMoney(1500, " coins", "$"), "$<b>1.5k</b> coins");
 }
 

@@ -24,10 +24,13 @@ protected:
         u->upgradeName = "Duration";
         u->descriptionPrefix = "Duration";
         u->levels = {{0, 5.0f, "", {}}, {100, 6.0f, "", {}}, {250, 7.5f, "", {}}};
-        auto* p = static_cast<UpgradeSO*>(assets->AddAsset("Upgrades/" + name + std::to_string(++made), std::move(u)));
+        auto* p = static_cast<UpgradeSO*>(
+            assets->AddAsset("Upgrades/" + name + std::to_string(++made), std::move(u)));
         return *p;
     }
-    int StoredLevel(const std::string& name = "Test") { return store->GetInt("UpgradeLevel_" + name, -99); }
+    int StoredLevel(const std::string& name = "Test") {
+        return store->GetInt("UpgradeLevel_" + name, -99);
+    }
 
     CurrencyManager* currency = nullptr;
     int made = 0;
@@ -78,7 +81,8 @@ TEST_F(Upgrades, APurchaseTakesTheMoneyFirstThenRaisesTheLevelAndNotifies) {
     });
     events.clear();
     u.TryUpgrade();
-    EXPECT_EQ(events, (std::vector<std::string>{"money 30 at LVL 1 cannot buy", "upgrade at LVL 2"}))
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"money 30 at LVL 1 cannot buy", "upgrade at LVL 2"}))
         << "money listeners run while the stored level is still the old one";
     EXPECT_EQ(currency->GetCurrentMoney(), 30);
     EXPECT_EQ(store->GetInt("CurrentMoney", -1), 30);
@@ -118,7 +122,8 @@ TEST_F(Upgrades, AssetsOfOneNameShareTheirLevelAndSingleLevelUpgradesAreMaxed) {
 
 TEST_F(Upgrades, IntValueRoundsHalvesToEvenAndDescriptionsFollowTheirOptions) {
     UpgradeSO& u = Make();
-    const std::pair<float, int> rounding[] = {{2.5f, 2}, {3.5f, 4}, {2.4f, 2}, {2.6f, 3}, {-0.5f, 0}, {-1.5f, -2}};
+    const std::pair<float, int> rounding[] = {{2.5f, 2}, {3.5f, 4},  {2.4f, 2},
+                                              {2.6f, 3}, {-0.5f, 0}, {-1.5f, -2}};
     for (const auto& [value, expected] : rounding) {
         u.levels[0].value = value;
         EXPECT_EQ(u.IntValue(), expected) << value;
@@ -126,7 +131,8 @@ TEST_F(Upgrades, IntValueRoundsHalvesToEvenAndDescriptionsFollowTheirOptions) {
     u.levels[0].value = 0.5f;
     u.levels[1].value = 1.75f;
     EXPECT_EQ(u.GetDescription(), "Duration 0.5(+1.25)");
-    EXPECT_EQ(u.GetDescription([](float d) { return "delta " + std::to_string(static_cast<int>(d * 100)); }),
+    EXPECT_EQ(u.GetDescription(
+                  [](float d) { return "delta " + std::to_string(static_cast<int>(d * 100)); }),
               "delta 125");
     u.levels[1].overrideDescription = "A sharper blade";
     EXPECT_EQ(u.GetDescription(), "A sharper blade");

@@ -175,18 +175,48 @@ TEST_F(SaveGame, StoredValuesAreConvertedToTheFieldTypeOrLoggedAndSkipped) {
         int failures;
     };
     const std::vector<Case> cases = {
-        {"an integer into a float field", R"({"coins": 3, "speed": 4, "label": "a", "items": [9], "shared": 1})", 3, 4.0f,
-         "a", {9}, 0},
-        {"numeric text and a whole float into an int", R"({"coins": "12", "speed": 1, "label": "a", "items": [1], "shared": 2.0})",
-         12, 1.0f, "a", {1}, 0},
-        {"text that is no number into an int", R"({"coins": "abc", "speed": 6.5, "label": "b", "items": [1], "shared": 1})",
-         10, 6.5f, "b", {1}, 1},
-        {"an empty list leaves the list", R"({"coins": 1, "speed": 1, "label": "c", "items": [], "shared": 1})", 1, 1.0f, "c",
-         {1, 2}, 0},
-        {"missing names and wrong kinds", R"({"speed": 2, "label": {"x": 1}, "items": ["q"], "shared": 1})", 10, 2.0f,
-         "fresh", {1, 2}, 3},
-        {"an int out of range", R"({"coins": 3000000000, "speed": 1, "label": "d", "items": [1], "shared": 1})", 10, 1.0f,
-         "d", {1}, 1},
+        {"an integer into a float field",
+         R"({"coins": 3, "speed": 4, "label": "a", "items": [9], "shared": 1})",
+         3,
+         4.0f,
+         "a",
+         {9},
+         0},
+        {"numeric text and a whole float into an int",
+         R"({"coins": "12", "speed": 1, "label": "a", "items": [1], "shared": 2.0})",
+         12,
+         1.0f,
+         "a",
+         {1},
+         0},
+        {"text that is no number into an int",
+         R"({"coins": "abc", "speed": 6.5, "label": "b", "items": [1], "shared": 1})",
+         10,
+         6.5f,
+         "b",
+         {1},
+         1},
+        {"an empty list leaves the list",
+         R"({"coins": 1, "speed": 1, "label": "c", "items": [], "shared": 1})",
+         1,
+         1.0f,
+         "c",
+         {1, 2},
+         0},
+        {"missing names and wrong kinds",
+         R"({"speed": 2, "label": {"x": 1}, "items": ["q"], "shared": 1})",
+         10,
+         2.0f,
+         "fresh",
+         {1, 2},
+         3},
+        {"an int out of range",
+         R"({"coins": 3000000000, "speed": 1, "label": "d", "items": [1], "shared": 1})",
+         10,
+         1.0f,
+         "d",
+         {1},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +235,8 @@ TEST_F(SaveGame, StoredValuesAreConvertedToTheFieldTypeOrLoggedAndSkipped) {
 
 TEST_F(SaveGame, TheFailureLineNamesTheFieldAndTheReasonAtPlainLevel) {
     SavedChest& chest = AddChest("c1");
-    InternalAppData::SaveGame(R"({"c1": {"coins": "abc", "speed": 3, "label": "ok", "items": [1], "shared": 4}})");
+    InternalAppData::SaveGame(
+        R"({"c1": {"coins": "abc", "speed": 3, "label": "ok", "items": [1], "shared": 4}})");
     handler->Load();
     ASSERT_EQ(FailureLines(), 1);
     const LogEntry* line = nullptr;
@@ -241,7 +272,9 @@ TEST_F(SaveGame, AnUnreadableDocumentIsKeptAsideAndTheLoadStartsFresh) {
         log.Clear();
         InternalAppData::SaveGame(text);
         handler->Load();
-        EXPECT_EQ(log.Count(LogLevel::Error, "SaveHandler: SaveGame: the stored save document cannot be read"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error,
+                            "SaveHandler: SaveGame: the stored save document cannot be read"),
+                  1);
         EXPECT_EQ(chest.coins, 10);
         EXPECT_EQ(InternalAppData::SaveGame(), "") << "the next save starts a fresh document";
         std::string kept;
@@ -250,12 +283,14 @@ TEST_F(SaveGame, AnUnreadableDocumentIsKeptAsideAndTheLoadStartsFresh) {
             if (at != std::string::npos) kept = e.message.substr(at, e.message.find('"', at) - at);
         }
         ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(store->GetText(kept), text) << "the player's text is kept under the key the error names";
+        EXPECT_EQ(store->GetText(kept), text)
+            << "the player's text is kept under the key the error names";
         RunFrames(1);
         EXPECT_EQ(chest.afterLoad, std::vector<bool>{true});
         world->DestroyImmediate(&chest.sceneObject());
     }
-    EXPECT_EQ(store->Size(), 1u + std::size(bad)) << "each document under its own key, beside SaveGame";
+    EXPECT_EQ(store->Size(), 1u + std::size(bad))
+        << "each document under its own key, beside SaveGame";
 }
 
 class AutoSave : public SaveGame {

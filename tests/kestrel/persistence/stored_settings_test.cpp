@@ -40,10 +40,10 @@ struct IntCase {
 
 TEST_F(StoredSettings, IntegerWritesStoreUnderTheirKeysAndClampWhereTheyShould) {
     const IntCase cases[] = {
-        {"money -5", [](int v) { InternalAppData::CurrentMoney(v); }, [] { return InternalAppData::CurrentMoney(); },
-         "CurrentMoney", -5, 0},
-        {"money 42", [](int v) { InternalAppData::CurrentMoney(v); }, [] { return InternalAppData::CurrentMoney(); },
-         "CurrentMoney", 42, 42},
+        {"money -5", [](int v) { InternalAppData::CurrentMoney(v); },
+         [] { return InternalAppData::CurrentMoney(); }, "CurrentMoney", -5, 0},
+        {"money 42", [](int v) { InternalAppData::CurrentMoney(v); },
+         [] { return InternalAppData::CurrentMoney(); }, "CurrentMoney", 42, 42},
         {"level -5", [](int v) { InternalAppData::CurrentLevelIndex(v); },
          [] { return InternalAppData::CurrentLevelIndex(); }, "CurrentLevelIndex", -5, 0},
         {"level 3", [](int v) { InternalAppData::CurrentLevelIndex(v); },
@@ -68,8 +68,10 @@ TEST_F(StoredSettings, BooleansAreOneAndZeroAndOnlyOneReadsTrue) {
         std::function<bool()> read;
     };
     const Flag flags[] = {
-        {"Vibration", [](bool v) { InternalAppData::Vibration(v); }, [] { return InternalAppData::Vibration(); }},
-        {"FirstRun", [](bool v) { InternalAppData::IsFirstRun(v); }, [] { return InternalAppData::IsFirstRun(); }},
+        {"Vibration", [](bool v) { InternalAppData::Vibration(v); },
+         [] { return InternalAppData::Vibration(); }},
+        {"FirstRun", [](bool v) { InternalAppData::IsFirstRun(v); },
+         [] { return InternalAppData::IsFirstRun(); }},
         {"GameFinishSent", [](bool v) { InternalAppData::GameFinishSent(v); },
          [] { return InternalAppData::GameFinishSent(); }},
     };
@@ -110,9 +112,10 @@ TEST_F(StoredSettings, DeletingAllKeysBringsBackTheDefaults) {
 
 TEST_F(StoredSettings, AnimationIdsAreStableAndDistinct) {
     using A = InternalConstants::Animation;
-    const int ids[] = {A::Triggers::GameStarted, A::Triggers::DestroyCastle, A::Triggers::Cheer, A::Triggers::Shoot,
-                       A::Booleans::IsShielding, A::Booleans::IsWalking, A::Booleans::IsBrokenDown,
-                       A::Floats::CheerCycle, A::Floats::IdleCycle};
+    const int ids[] = {
+        A::Triggers::GameStarted,  A::Triggers::DestroyCastle, A::Triggers::Cheer,
+        A::Triggers::Shoot,        A::Booleans::IsShielding,   A::Booleans::IsWalking,
+        A::Booleans::IsBrokenDown, A::Floats::CheerCycle,      A::Floats::IdleCycle};
     for (std::size_t i = 0; i < std::size(ids); ++i)
         for (std::size_t j = i + 1; j < std::size(ids); ++j) EXPECT_NE(ids[i], ids[j]);
     EXPECT_EQ(A::Triggers::Cheer, kestrel_detail::AnimationParameterId("Cheer"));
