@@ -45,7 +45,8 @@ MaterialValueKind ResolveMaterialValueKind(const std::string& typeName) {
 }
 
 MaterialPropertyData::MaterialPropertyData(std::string mDisplayName, std::string mInternalName,
-                                           std::string mMaterialName, int mMaterialId, const MaterialValue& mValue)
+                                           std::string mMaterialName, int mMaterialId,
+                                           const MaterialValue& mValue)
     : displayName(std::move(mDisplayName)),
       internalName(std::move(mInternalName)),
       materialName(std::move(mMaterialName)),
@@ -65,18 +66,25 @@ MaterialValueKind MaterialPropertyData::GetValueType() const {
 MaterialValue MaterialPropertyData::GetValue() const {
     switch (GetValueType()) {
         case MaterialValueKind::Float:
-        case MaterialValueKind::Int: return floatValue;
-        case MaterialValueKind::Bool: return boolValue;
-        case MaterialValueKind::Color: return isHdr ? hdrColorValue : colorValue;
-        case MaterialValueKind::Vector: return vectorValue;
+        case MaterialValueKind::Int:
+            return floatValue;
+        case MaterialValueKind::Bool:
+            return boolValue;
+        case MaterialValueKind::Color:
+            return isHdr ? hdrColorValue : colorValue;
+        case MaterialValueKind::Vector:
+            return vectorValue;
         case MaterialValueKind::Texture:
-        case MaterialValueKind::Texture2D: return textureValue;
-        case MaterialValueKind::String: break;
+        case MaterialValueKind::Texture2D:
+            return textureValue;
+        case MaterialValueKind::String:
+            break;
     }
     return std::monostate{};
 }
 
-bool MaterialPropertyData::Store(const MaterialValue& value, std::optional<MaterialValueKind> typeOverride) {
+bool MaterialPropertyData::Store(const MaterialValue& value,
+                                 std::optional<MaterialValueKind> typeOverride) {
     MaterialValueKind kind;
     if (std::holds_alternative<int>(value)) {
         kind = MaterialValueKind::Float;
@@ -84,11 +92,14 @@ bool MaterialPropertyData::Store(const MaterialValue& value, std::optional<Mater
         kind = *typeOverride;
     } else {
         if (std::holds_alternative<std::monostate>(value))
-            throw std::invalid_argument("Unified Renderer: a missing value cannot be typed ('" + internalName + "')");
+            throw std::invalid_argument("Unified Renderer: a missing value cannot be typed ('" +
+                                        internalName + "')");
         kind = std::visit(
             []<class V>(const V&) {
-                if constexpr (std::is_same_v<V, std::monostate>) return MaterialValueKind::String;
-                else return KindOfValue<V>();
+                if constexpr (std::is_same_v<V, std::monostate>)
+                    return MaterialValueKind::String;
+                else
+                    return KindOfValue<V>();
             },
             value);
     }

@@ -24,8 +24,8 @@
 enum class MaterialValueKind { Float, Int, Bool, Color, Vector, Texture, Texture2D, String };
 
 // A value of any kind, or none (std::monostate).
-using MaterialValue = std::variant<std::monostate, float, int, bool, platform::Color, glm::vec4, platform::TextureRef,
-                                   std::string>;
+using MaterialValue = std::variant<std::monostate, float, int, bool, platform::Color, glm::vec4,
+                                   platform::TextureRef, std::string>;
 
 // The full type name of a kind ("System.Single", "Platform.Render.Color", ...).
 [[nodiscard]] const std::string& MaterialValueKindName(MaterialValueKind kind);
@@ -36,14 +36,22 @@ using MaterialValue = std::variant<std::monostate, float, int, bool, platform::C
 // The kind of a C++ value type (only for the alternatives of MaterialValue).
 template <class T>
 constexpr MaterialValueKind KindOfValue() {
-    if constexpr (std::is_same_v<T, float>) return MaterialValueKind::Float;
-    else if constexpr (std::is_same_v<T, int>) return MaterialValueKind::Int;
-    else if constexpr (std::is_same_v<T, bool>) return MaterialValueKind::Bool;
-    else if constexpr (std::is_same_v<T, platform::Color>) return MaterialValueKind::Color;
-    else if constexpr (std::is_same_v<T, glm::vec4>) return MaterialValueKind::Vector;
-    else if constexpr (std::is_same_v<T, platform::TextureRef>) return MaterialValueKind::Texture;
-    else if constexpr (std::is_same_v<T, std::string>) return MaterialValueKind::String;
-    else static_assert(!sizeof(T), "not a material value type");
+    if constexpr (std::is_same_v<T, float>)
+        return MaterialValueKind::Float;
+    else if constexpr (std::is_same_v<T, int>)
+        return MaterialValueKind::Int;
+    else if constexpr (std::is_same_v<T, bool>)
+        return MaterialValueKind::Bool;
+    else if constexpr (std::is_same_v<T, platform::Color>)
+        return MaterialValueKind::Color;
+    else if constexpr (std::is_same_v<T, glm::vec4>)
+        return MaterialValueKind::Vector;
+    else if constexpr (std::is_same_v<T, platform::TextureRef>)
+        return MaterialValueKind::Texture;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return MaterialValueKind::String;
+    else
+        static_assert(!sizeof(T), "not a material value type");
 }
 
 class MaterialPropertyData {
@@ -66,8 +74,9 @@ public:
     MaterialPropertyData() = default;
     // Sets the identifying fields; a present `mValue` is stored as by UpdateValue (a none
     // value leaves the record untyped, all value fields zero).
-    MaterialPropertyData(std::string mDisplayName, std::string mInternalName, std::string mMaterialName,
-                         int mMaterialId, const MaterialValue& mValue = {});
+    MaterialPropertyData(std::string mDisplayName, std::string mInternalName,
+                         std::string mMaterialName, int mMaterialId,
+                         const MaterialValue& mValue = {});
 
     [[nodiscard]] const std::string& GetDisplayName() const { return displayName; }
     [[nodiscard]] const std::string& GetMaterialName() const { return materialName; }
@@ -91,13 +100,12 @@ public:
     // Renderer: Unsupported type detected!" and answers false, leaving every value field.
     // A none value without an override throws std::invalid_argument.
     template <class T>
-        requires std::is_constructible_v<MaterialValue, T>
+    requires std::is_constructible_v<MaterialValue, T>
     bool UpdateValue(T mValue, std::optional<MaterialValueKind> typeOverride = std::nullopt) {
         return Store(MaterialValue(std::move(mValue)), typeOverride);
     }
-    [[deprecated("use the typed UpdateValue")]] bool UpdateValueBoxed(const MaterialValue& mValue,
-                                                                      std::optional<MaterialValueKind> typeOverride =
-                                                                          std::nullopt) {
+    [[deprecated("use the typed UpdateValue")]] bool UpdateValueBoxed(
+        const MaterialValue& mValue, std::optional<MaterialValueKind> typeOverride = std::nullopt) {
         return Store(mValue, typeOverride);
     }
 
@@ -108,8 +116,11 @@ public:
     // Same internalName, materialName and materialId (values and display names ignored).
     [[nodiscard]] bool Equals(const MaterialPropertyData* data) const;
     // Record equality with absent records: two absent are equal, absent and present not.
-    [[nodiscard]] static bool AreEqual(const MaterialPropertyData* a, const MaterialPropertyData* b);
-    friend bool operator==(const MaterialPropertyData& a, const MaterialPropertyData& b) { return a.Equals(&b); }
+    [[nodiscard]] static bool AreEqual(const MaterialPropertyData* a,
+                                       const MaterialPropertyData* b);
+    friend bool operator==(const MaterialPropertyData& a, const MaterialPropertyData& b) {
+        return a.Equals(&b);
+    }
 
     // Stored fields were restored: the kind is resolved again on next use.
     void onAfterRestore() { _valueType.reset(); }

@@ -21,13 +21,15 @@ int UnifiedRenderer::GetMaterialCount() {
     return r ? r->materialCount() : 0;
 }
 
-const MaterialPropertyData* UnifiedRenderer::FindPropertyData(const std::string& identifier, int matIndex) const {
+const MaterialPropertyData* UnifiedRenderer::FindPropertyData(const std::string& identifier,
+                                                              int matIndex) const {
     for (const auto& d : materialProperties)
         if (d.internalName == identifier && d.materialId == matIndex) return &d;
     return nullptr;
 }
 
-MaterialPropertyData* UnifiedRenderer::GetPropertyData(const std::string& identifier, int matIndex) {
+MaterialPropertyData* UnifiedRenderer::GetPropertyData(const std::string& identifier,
+                                                       int matIndex) {
     return const_cast<MaterialPropertyData*>(FindPropertyData(identifier, matIndex));
 }
 
@@ -35,19 +37,21 @@ bool UnifiedRenderer::HasProperty(const std::string& identifier, int materialInd
     return FindPropertyData(identifier, materialIndex) != nullptr;
 }
 
-MaterialPropertyData* UnifiedRenderer::AddProperty(const std::string& identifier, const MaterialValue& value,
-                                                   int materialIndex) {
+MaterialPropertyData* UnifiedRenderer::AddProperty(const std::string& identifier,
+                                                   const MaterialValue& value, int materialIndex) {
     if (HasProperty(identifier, materialIndex)) return nullptr;
     materialProperties.emplace_back(identifier, identifier, "unknown", materialIndex, value);
     return &materialProperties.back();
 }
 
 void UnifiedRenderer::RemoveProperty(const std::string& identifier, int materialIndex) {
-    if (const MaterialPropertyData* d = FindPropertyData(identifier, materialIndex)) RemoveProperty(d);
+    if (const MaterialPropertyData* d = FindPropertyData(identifier, materialIndex))
+        RemoveProperty(d);
 }
 
 void UnifiedRenderer::RemoveProperty(const MaterialPropertyData* dataToRemove) {
-    std::erase_if(materialProperties, [dataToRemove](const MaterialPropertyData& d) { return &d == dataToRemove; });
+    std::erase_if(materialProperties,
+                  [dataToRemove](const MaterialPropertyData& d) { return &d == dataToRemove; });
     ApplyPropertiesToBlock();
 }
 
@@ -73,13 +77,20 @@ void UnifiedRenderer::UpdatePropertyMaterialIndex(MaterialPropertyData* data, in
     ApplyPropertiesToBlock();
 }
 
-void UnifiedRenderer::WriteRecord(const MaterialPropertyData& record, MaterialPropertyBlock& block) {
+void UnifiedRenderer::WriteRecord(const MaterialPropertyData& record,
+                                  MaterialPropertyBlock& block) {
     const std::string& name = record.internalName;
     switch (record.GetValueType()) {
         case MaterialValueKind::Float:
-        case MaterialValueKind::Int: block.SetFloat(name, record.floatValue); break;
-        case MaterialValueKind::Color: block.SetColor(name, record.isHdr ? record.hdrColorValue : record.colorValue); break;
-        case MaterialValueKind::Vector: block.SetVector(name, record.vectorValue); break;
+        case MaterialValueKind::Int:
+            block.SetFloat(name, record.floatValue);
+            break;
+        case MaterialValueKind::Color:
+            block.SetColor(name, record.isHdr ? record.hdrColorValue : record.colorValue);
+            break;
+        case MaterialValueKind::Vector:
+            block.SetVector(name, record.vectorValue);
+            break;
         case MaterialValueKind::Texture:
         case MaterialValueKind::Texture2D:
             // A record without a texture clears the whole block of its slot.
@@ -88,8 +99,11 @@ void UnifiedRenderer::WriteRecord(const MaterialPropertyData& record, MaterialPr
             else
                 block.Clear();
             break;
-        case MaterialValueKind::Bool: block.SetFloat(name, record.boolValue ? 1.f : 0.f); break;
-        case MaterialValueKind::String: break;
+        case MaterialValueKind::Bool:
+            block.SetFloat(name, record.boolValue ? 1.f : 0.f);
+            break;
+        case MaterialValueKind::String:
+            break;
     }
 }
 
@@ -99,14 +113,16 @@ void UnifiedRenderer::Rebuild() {
     for (auto& b : propertyBlocks) b.Clear();
     for (const auto& record : materialProperties) {
         if (record.typeName.empty())
-            throw std::logic_error("Unified Renderer: property '" + record.internalName + "' has no value");
+            throw std::logic_error("Unified Renderer: property '" + record.internalName +
+                                   "' has no value");
         if (record.materialId == -1) {
             for (int i = 0; i < count; ++i) WriteRecord(record, propertyBlocks[i]);
         } else if (record.materialId >= 0 && record.materialId < count) {
             WriteRecord(record, propertyBlocks[record.materialId]);
         } else {
-            throw std::out_of_range("Unified Renderer: property '" + record.internalName + "' names material slot " +
-                                    std::to_string(record.materialId) + " of " + std::to_string(count));
+            throw std::out_of_range("Unified Renderer: property '" + record.internalName +
+                                    "' names material slot " + std::to_string(record.materialId) +
+                                    " of " + std::to_string(count));
         }
     }
 }
@@ -114,7 +130,8 @@ void UnifiedRenderer::Rebuild() {
 void UnifiedRenderer::Assign() {
     platform::MeshRenderer* r = GetRenderer();
     if (!r || static_cast<int>(propertyBlocks.size()) != r->materialCount()) return;
-    for (int i = 0; i < static_cast<int>(propertyBlocks.size()); ++i) r->SetPropertyBlock(propertyBlocks[i], i);
+    for (int i = 0; i < static_cast<int>(propertyBlocks.size()); ++i)
+        r->SetPropertyBlock(propertyBlocks[i], i);
 }
 
 void UnifiedRenderer::ApplyPropertiesToBlock() {

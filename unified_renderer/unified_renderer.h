@@ -36,9 +36,13 @@ public:
     // while it lives; null when there is none.
     platform::MeshRenderer* GetRenderer();
     platform::MeshFilter* GetMeshFilter();
-    [[nodiscard]] std::vector<MaterialPropertyData>& GetMaterialProperties() { return materialProperties; }
+    [[nodiscard]] std::vector<MaterialPropertyData>& GetMaterialProperties() {
+        return materialProperties;
+    }
     // The working blocks, one per material slot, as last rebuilt.
-    [[nodiscard]] const std::vector<platform::MaterialPropertyBlock>& GetPropertyBlocks() const { return propertyBlocks; }
+    [[nodiscard]] const std::vector<platform::MaterialPropertyBlock>& GetPropertyBlocks() const {
+        return propertyBlocks;
+    }
 
     [[nodiscard]] bool HasProperty(const std::string& identifier, int materialIndex) const;
     // Appends a record initialised from the renderer's material value (see ReadBaseValue);
@@ -46,7 +50,8 @@ public:
     template <class T>
     MaterialPropertyData* AddProperty(const std::string& identifier, int materialIndex);
     // The same with a given value; a none value leaves the record untyped.
-    MaterialPropertyData* AddProperty(const std::string& identifier, const MaterialValue& value, int materialIndex);
+    MaterialPropertyData* AddProperty(const std::string& identifier, const MaterialValue& value,
+                                      int materialIndex);
     void RemoveProperty(const std::string& identifier, int materialIndex);
     // Removes that very record (by address), then rebuilds and applies.
     void RemoveProperty(const MaterialPropertyData* dataToRemove);
@@ -67,12 +72,14 @@ public:
     // Sets a property (creating its record with a warning when `autoGenerate`), then
     // rebuilds and applies. Any failure is logged as an error and answers false.
     template <class T>
-    bool TrySetPropertyValue(const std::string& identifier, T value, int materialIndex = -1, bool autoGenerate = true);
+    bool TrySetPropertyValue(const std::string& identifier, T value, int materialIndex = -1,
+                             bool autoGenerate = true);
     // Reads a property of exactly T's kind; otherwise logs a warning, zeroes `value` and
     // answers false. `autoGenerate` creates a missing record from the material (no warning,
     // not applied).
     template <class T>
-    bool TryGetPropertyValue(const std::string& identifier, T& value, int matIndex = -1, bool autoGenerate = true);
+    bool TryGetPropertyValue(const std::string& identifier, T& value, int matIndex = -1,
+                             bool autoGenerate = true);
     // TryGetPropertyValue with autoGenerate; T's zero value (null texture) on failure.
     template <class T>
     T GetPropertyValue(const std::string& identifier, int matIndex = -1);
@@ -83,7 +90,8 @@ public:
 
 private:
     MaterialPropertyData* GetPropertyData(const std::string& identifier, int matIndex);
-    [[nodiscard]] const MaterialPropertyData* FindPropertyData(const std::string& identifier, int matIndex) const;
+    [[nodiscard]] const MaterialPropertyData* FindPropertyData(const std::string& identifier,
+                                                               int matIndex) const;
     int GetMaterialCount();
     // The renderer's own material value in slot clamp(matIndex, 0, count - 1); none for
     // types that cannot be read (and when there is no material).
@@ -91,7 +99,8 @@ private:
     MaterialValue ReadBaseValue(const std::string& identifier, int matIndex);
     void Rebuild();
     void Assign();
-    static void WriteRecord(const MaterialPropertyData& record, platform::MaterialPropertyBlock& block);
+    static void WriteRecord(const MaterialPropertyData& record,
+                            platform::MaterialPropertyBlock& block);
 
     platform::Ref<platform::MeshRenderer> _renderer;
     platform::Ref<platform::MeshFilter> _meshFilter;
@@ -102,7 +111,8 @@ private:
 // ---- template definitions ----
 
 template <class T>
-MaterialPropertyData* UnifiedRenderer::AddProperty(const std::string& identifier, int materialIndex) {
+MaterialPropertyData* UnifiedRenderer::AddProperty(const std::string& identifier,
+                                                   int materialIndex) {
     if (HasProperty(identifier, materialIndex)) return nullptr;
     return AddProperty(identifier, ReadBaseValue<T>(identifier, materialIndex), materialIndex);
 }
@@ -111,14 +121,22 @@ template <class T>
 MaterialValue UnifiedRenderer::ReadBaseValue(const std::string& identifier, int matIndex) {
     platform::MeshRenderer* r = GetRenderer();
     const int count = GetMaterialCount();
-    const platform::Material* m = (r && count > 0) ? r->material(std::clamp(matIndex, 0, count - 1)) : nullptr;
-    if constexpr (std::is_same_v<T, int>) return m ? m->GetInt(identifier) : 0;
-    else if constexpr (std::is_same_v<T, float>) return m ? m->GetFloat(identifier) : 0.f;
-    else if constexpr (std::is_same_v<T, bool>) return m ? m->GetInt(identifier) != 0 : false;
-    else if constexpr (std::is_same_v<T, platform::Color>) return m ? m->GetColor(identifier) : platform::Color::Clear();
-    else if constexpr (std::is_same_v<T, glm::vec4>) return m ? m->GetVector(identifier) : glm::vec4(0.f);
-    else if constexpr (std::is_same_v<T, platform::TextureRef>) return m ? m->GetTexture(identifier) : nullptr;
-    else return std::monostate{};
+    const platform::Material* m =
+        (r && count > 0) ? r->material(std::clamp(matIndex, 0, count - 1)) : nullptr;
+    if constexpr (std::is_same_v<T, int>)
+        return m ? m->GetInt(identifier) : 0;
+    else if constexpr (std::is_same_v<T, float>)
+        return m ? m->GetFloat(identifier) : 0.f;
+    else if constexpr (std::is_same_v<T, bool>)
+        return m ? m->GetInt(identifier) != 0 : false;
+    else if constexpr (std::is_same_v<T, platform::Color>)
+        return m ? m->GetColor(identifier) : platform::Color::Clear();
+    else if constexpr (std::is_same_v<T, glm::vec4>)
+        return m ? m->GetVector(identifier) : glm::vec4(0.f);
+    else if constexpr (std::is_same_v<T, platform::TextureRef>)
+        return m ? m->GetTexture(identifier) : nullptr;
+    else
+        return std::monostate{};
 }
 
 template <class T>
@@ -127,14 +145,15 @@ bool UnifiedRenderer::TrySetPropertyValue(const std::string& identifier, T value
     try {
         MaterialPropertyData* data = GetPropertyData(identifier, materialIndex);
         if (!data && autoGenerate) {
-            LogWarning("Unified Renderer: Property with name '" + identifier + "' was not found on object '" +
-                           sceneObject().name() + "'. <b>Adding it automatically</b>",
+            LogWarning("Unified Renderer: Property with name '" + identifier +
+                           "' was not found on object '" + sceneObject().name() +
+                           "'. <b>Adding it automatically</b>",
                        this);
             data = AddProperty<T>(identifier, materialIndex);
         }
         if (!data)
-            throw std::invalid_argument("Unified Renderer: no property '" + identifier + "' for material " +
-                                        std::to_string(materialIndex));
+            throw std::invalid_argument("Unified Renderer: no property '" + identifier +
+                                        "' for material " + std::to_string(materialIndex));
         const bool ok = data->UpdateValue(std::move(value));
         ApplyPropertiesToBlock();
         return ok;
@@ -145,7 +164,8 @@ bool UnifiedRenderer::TrySetPropertyValue(const std::string& identifier, T value
 }
 
 template <class T>
-bool UnifiedRenderer::TryGetPropertyValue(const std::string& identifier, T& value, int matIndex, bool autoGenerate) {
+bool UnifiedRenderer::TryGetPropertyValue(const std::string& identifier, T& value, int matIndex,
+                                          bool autoGenerate) {
     const MaterialPropertyData* data = GetPropertyData(identifier, matIndex);
     if (!data && autoGenerate) data = AddProperty<T>(identifier, matIndex);
     bool matches = false;

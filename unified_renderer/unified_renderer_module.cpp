@@ -6,8 +6,10 @@
 
 void RegisterUnifiedRendererModules() {
     if (platform::ModuleRegistry::IsDefined("Kestrel.UnifiedRenderer")) return;
-    platform::ModuleRegistry::Define("Kestrel.UnifiedRenderer", {"Kestrel.Core", "Platform.Core", "Platform.Render"})
+    platform::ModuleRegistry::Define("Kestrel.UnifiedRenderer",
+                                     {"Kestrel.Core", "Platform.Core", "Platform.Render"})
         .Add<MaterialPropertyData, UnifiedRenderer>();
     // The property tweens (DOColor, DOFloat) are free functions: the module lists no class.
-    platform::ModuleRegistry::Define("Kestrel.UnifiedRenderer.Tweening", {"Kestrel.UnifiedRenderer", "Platform.Core"});
+    platform::ModuleRegistry::Define("Kestrel.UnifiedRenderer.Tweening",
+                                     {"Kestrel.UnifiedRenderer", "Platform.Core"});
 }

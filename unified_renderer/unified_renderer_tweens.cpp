@@ -4,8 +4,8 @@
 
 namespace {
 template <class T>
-platform::TweenHandle PropertyTween(UnifiedRenderer* uniRend, const std::string& identifier, T end, float duration,
-                                    int matIndex) {
+platform::TweenHandle PropertyTween(UnifiedRenderer* uniRend, const std::string& identifier, T end,
+                                    float duration, int matIndex) {
     platform::Ref<UnifiedRenderer> target(uniRend);
     return platform::Tweens()
         .To(
@@ -16,19 +16,20 @@ platform::TweenHandle PropertyTween(UnifiedRenderer* uniRend, const std::string&
                 return v;
             },
             [target, identifier, matIndex](const T& v) {
-                if (UnifiedRenderer* r = target.get()) r->TrySetPropertyValue<T>(identifier, v, matIndex, true);
+                if (UnifiedRenderer* r = target.get())
+                    r->TrySetPropertyValue<T>(identifier, v, matIndex, true);
             },
             end, duration)
         .SetTarget(uniRend);
 }
 }  // namespace
 
-platform::TweenHandle DOColor(UnifiedRenderer* uniRend, const std::string& identifier, platform::Color endColor,
-                              float duration, int matIndex) {
+platform::TweenHandle DOColor(UnifiedRenderer* uniRend, const std::string& identifier,
+                              platform::Color endColor, float duration, int matIndex) {
     return PropertyTween<platform::Color>(uniRend, identifier, endColor, duration, matIndex);
 }
 
-platform::TweenHandle DOFloat(UnifiedRenderer* uniRend, const std::string& identifier, float endValue, float duration,
-                              int matIndex) {
+platform::TweenHandle DOFloat(UnifiedRenderer* uniRend, const std::string& identifier,
+                              float endValue, float duration, int matIndex) {
     return PropertyTween<float>(uniRend, identifier, endValue, duration, matIndex);
 }

@@ -11,7 +11,7 @@
 #include "unified_renderer/unified_renderer.h"
 
 [[nodiscard]] platform::TweenHandle DOColor(UnifiedRenderer* uniRend, const std::string& identifier,
-                                            platform::Color endColor, float duration, int matIndex = -1);
-[[nodiscard]] platform::TweenHandle DOFloat(UnifiedRenderer* uniRend, const std::string& identifier, float endValue,
-                                            float duration, int matIndex = -1);
-
+                                            platform::Color endColor, float duration,
+                                            int matIndex = -1);
+[[nodiscard]] platform::TweenHandle DOFloat(UnifiedRenderer* uniRend, const std::string& identifier,
+                                            float endValue, float duration, int matIndex = -1);

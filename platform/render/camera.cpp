@@ -85,7 +85,8 @@ void Camera::onValuesEdited() {
 
 // ---- CameraRig ----
 
-glm::vec3 SmoothDampTowards(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smoothTime, float dt) {
+glm::vec3 SmoothDampTowards(glm::vec3 current, glm::vec3 target, glm::vec3& velocity,
+                            float smoothTime, float dt) {
     if (smoothTime <= 0.f) {
         velocity = glm::vec3(0.f);
         return target;
@@ -112,7 +113,8 @@ CameraRig* CameraRig::Live() {
     w->ForEachComponent(
         [&](GameComponent& c) {
             auto* rig = dynamic_cast<CameraRig*>(&c);
-            if (rig && rig->isActiveAndEnabled() && (!best || rig->priority > best->priority)) best = rig;
+            if (rig && rig->isActiveAndEnabled() && (!best || rig->priority > best->priority))
+                best = rig;
         },
         false);
     return best;
@@ -132,7 +134,8 @@ void CameraRig::UpdateRig(float dt) {
 
 void CameraRig::SnapToTarget() {
     m_velocity = glm::vec3(0.f);
-    if (SceneObject* target = follow.get()) transform().SetPosition(target->transform().position() + followOffset);
+    if (SceneObject* target = follow.get())
+        transform().SetPosition(target->transform().position() + followOffset);
     if (SceneObject* look = lookAt.get()) transform().LookAt(look->transform().position());
 }
 

@@ -26,11 +26,11 @@ public:
         t.field("followRig", &Camera::followRig);
     }
 
-    float fieldOfView = 60.f;        // vertical, degrees
-    float nearClip = 0.3f;           // world units
-    float farClip = 1000.f;          // world units
+    float fieldOfView = 60.f;  // vertical, degrees
+    float nearClip = 0.3f;     // world units
+    float farClip = 1000.f;    // world units
     bool orthographic = false;
-    float orthographicSize = 5.f;    // half the view height, world units
+    float orthographicSize = 5.f;  // half the view height, world units
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.f};
     // When set, the main camera takes the pose (and field of view) of the live CameraRig of
     // highest priority each frame before drawing.
@@ -48,9 +48,15 @@ public:
     [[nodiscard]] CameraView View() const;
     [[nodiscard]] float aspect() const { return View().Aspect(); }
 
-    [[nodiscard]] glm::vec3 WorldToScreenPoint(glm::vec3 world) const { return View().WorldToScreenPoint(world); }
-    [[nodiscard]] glm::vec3 ScreenToWorldPoint(glm::vec3 screen) const { return View().ScreenToWorldPoint(screen); }
-    [[nodiscard]] Ray ScreenPointToRay(glm::vec2 screen) const { return View().ScreenPointToRay(screen); }
+    [[nodiscard]] glm::vec3 WorldToScreenPoint(glm::vec3 world) const {
+        return View().WorldToScreenPoint(world);
+    }
+    [[nodiscard]] glm::vec3 ScreenToWorldPoint(glm::vec3 screen) const {
+        return View().ScreenToWorldPoint(screen);
+    }
+    [[nodiscard]] Ray ScreenPointToRay(glm::vec2 screen) const {
+        return View().ScreenPointToRay(screen);
+    }
 
     // Out-of-range values (field of view outside 1..179 degrees, near clip <= 0, far clip
     // not beyond near) are logged and clamped.

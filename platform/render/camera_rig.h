@@ -22,12 +22,12 @@ public:
         t.field("fieldOfView", &CameraRig::fieldOfView);
     }
 
-    Ref<SceneObject> follow;        // empty: the rig stays where it is put
+    Ref<SceneObject> follow;                 // empty: the rig stays where it is put
     glm::vec3 followOffset{0.f, 2.f, -8.f};  // world units from the follow target
-    Ref<SceneObject> lookAt;        // empty: the rig keeps its rotation
-    float smoothTime = 0.f;         // seconds to close most of the gap; 0 snaps
+    Ref<SceneObject> lookAt;                 // empty: the rig keeps its rotation
+    float smoothTime = 0.f;                  // seconds to close most of the gap; 0 snaps
     int priority = 10;
-    float fieldOfView = 0.f;        // vertical degrees given to the camera; <= 0 keeps the camera's
+    float fieldOfView = 0.f;  // vertical degrees given to the camera; <= 0 keeps the camera's
 
     // The live rig of highest priority in the current world, or null.
     [[nodiscard]] static CameraRig* Live();
@@ -46,7 +46,7 @@ private:
 
 // Critically damped approach of `current` to `target` in about `smoothTime` seconds; keeps
 // its state in `velocity`. Never overshoots the target.
-[[nodiscard]] glm::vec3 SmoothDampTowards(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smoothTime,
-                                          float dt);
+[[nodiscard]] glm::vec3 SmoothDampTowards(glm::vec3 current, glm::vec3 target, glm::vec3& velocity,
+                                          float smoothTime, float dt);
 
 }  // namespace platform

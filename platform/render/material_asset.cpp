@@ -8,7 +8,8 @@ const std::shared_ptr<Material>& MaterialAsset::material() {
     if (m_material) return m_material;
     std::shared_ptr<const Shader> s = Shader::Find(shader);
     if (!s) {
-        LogErr("render: " + (path().empty() ? name() : path()) + ": unknown shader \"" + shader + "\", using Lit");
+        LogErr("render: " + (path().empty() ? name() : path()) + ": unknown shader \"" + shader +
+               "\", using Lit");
         s = Shader::Lit();
     }
     m_material = std::make_shared<Material>(std::move(s), name());

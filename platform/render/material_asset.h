@@ -20,10 +20,16 @@
 namespace platform {
 
 inline void ReflectEnum(EnumBuilder<BlendMode>& e) {
-    e.name("BlendMode").value("Opaque", BlendMode::Opaque).value("Alpha", BlendMode::Alpha).value("Additive", BlendMode::Additive);
+    e.name("BlendMode")
+        .value("Opaque", BlendMode::Opaque)
+        .value("Alpha", BlendMode::Alpha)
+        .value("Additive", BlendMode::Additive);
 }
 inline void ReflectEnum(EnumBuilder<CullMode>& e) {
-    e.name("CullMode").value("Back", CullMode::Back).value("Front", CullMode::Front).value("Off", CullMode::Off);
+    e.name("CullMode")
+        .value("Back", CullMode::Back)
+        .value("Front", CullMode::Front)
+        .value("Off", CullMode::Off);
 }
 
 struct MaterialFloatValue {

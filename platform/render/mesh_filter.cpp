@@ -32,20 +32,38 @@ const std::shared_ptr<Mesh>& MeshFilter::mesh() {
     Validate();
     MeshData d;
     switch (kind) {
-        case MeshKind::Box: d = MakeBox(size); break;
-        case MeshKind::Sphere: d = MakeSphere(radius, segments, rings); break;
-        case MeshKind::Capsule: d = MakeCapsule(radius, height, segments, rings); break;
-        case MeshKind::Cylinder: d = MakeCylinder(radius, height, segments); break;
-        case MeshKind::Plane: d = MakePlane({size.x, size.z}, subdivisions); break;
-        case MeshKind::Hemisphere: d = MakeHemisphere(radius, segments, rings); break;
-        case MeshKind::Wedge: d = MakeSphereWedge(radius, wedgeStart, wedgeSweep, segments, rings); break;
+        case MeshKind::Box:
+            d = MakeBox(size);
+            break;
+        case MeshKind::Sphere:
+            d = MakeSphere(radius, segments, rings);
+            break;
+        case MeshKind::Capsule:
+            d = MakeCapsule(radius, height, segments, rings);
+            break;
+        case MeshKind::Cylinder:
+            d = MakeCylinder(radius, height, segments);
+            break;
+        case MeshKind::Plane:
+            d = MakePlane({size.x, size.z}, subdivisions);
+            break;
+        case MeshKind::Hemisphere:
+            d = MakeHemisphere(radius, segments, rings);
+            break;
+        case MeshKind::Wedge:
+            d = MakeSphereWedge(radius, wedgeStart, wedgeSweep, segments, rings);
+            break;
     }
     m_mesh = std::make_shared<Mesh>(std::move(d), sceneObject().name());
     return m_mesh;
 }
 
-void MeshFilter::SetMesh(std::shared_ptr<Mesh> mesh) { m_mesh = std::move(mesh); }
+void MeshFilter::SetMesh(std::shared_ptr<Mesh> mesh) {
+    m_mesh = std::move(mesh);
+}
 
-void MeshFilter::onValuesEdited() { m_mesh.reset(); }
+void MeshFilter::onValuesEdited() {
+    m_mesh.reset();
+}
 
 }  // namespace platform

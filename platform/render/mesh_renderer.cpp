@@ -20,7 +20,8 @@ std::shared_ptr<Material> MeshRenderer::sharedMaterial(int slot) const {
 
 Material* MeshRenderer::material(int slot) const {
     if (slot < 0 || slot >= materialCount()) return nullptr;
-    if (slot < static_cast<int>(m_overrides.size()) && m_overrides[slot]) return m_overrides[slot].get();
+    if (slot < static_cast<int>(m_overrides.size()) && m_overrides[slot])
+        return m_overrides[slot].get();
     if (slot < static_cast<int>(m_assets.size()))
         if (MaterialAsset* a = m_assets[slot].get()) return a->material().get();
     return nullptr;
@@ -42,7 +43,8 @@ void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> materials
 
 void MeshRenderer::SetPropertyBlock(const MaterialPropertyBlock& block, int slot) {
     if (slot < 0 || slot >= materialCount()) {
-        LogErr("render: MeshRenderer on \"" + sceneObject().name() + "\": no material slot " + std::to_string(slot));
+        LogErr("render: MeshRenderer on \"" + sceneObject().name() + "\": no material slot " +
+               std::to_string(slot));
         return;
     }
     if (slot >= static_cast<int>(m_blocks.size())) m_blocks.resize(slot + 1);
@@ -56,13 +58,18 @@ void MeshRenderer::GetPropertyBlock(MaterialPropertyBlock& out, int slot) const 
         out.Clear();
 }
 
-bool MeshRenderer::HasPropertyBlock(int slot) const { return propertyBlock(slot) != nullptr; }
+bool MeshRenderer::HasPropertyBlock(int slot) const {
+    return propertyBlock(slot) != nullptr;
+}
 
 const MaterialPropertyBlock* MeshRenderer::propertyBlock(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(m_blocks.size()) || m_blocks[slot].IsEmpty()) return nullptr;
+    if (slot < 0 || slot >= static_cast<int>(m_blocks.size()) || m_blocks[slot].IsEmpty())
+        return nullptr;
     return &m_blocks[slot];
 }
 
-MeshFilter* MeshRenderer::meshFilter() const { return sceneObject().GetComponent<MeshFilter>(); }
+MeshFilter* MeshRenderer::meshFilter() const {
+    return sceneObject().GetComponent<MeshFilter>();
+}
 
 }  // namespace platform

@@ -17,7 +17,9 @@ class MeshFilter;
 class MeshRenderer : public GameComponent {
     KESTREL_CLASS(MeshRenderer, GameComponent)
 public:
-    static void Reflect(TypeBuilder<MeshRenderer>& t) { t.field("materials", &MeshRenderer::m_assets); }
+    static void Reflect(TypeBuilder<MeshRenderer>& t) {
+        t.field("materials", &MeshRenderer::m_assets);
+    }
 
     // Number of material slots.
     [[nodiscard]] int materialCount() const;

@@ -13,11 +13,16 @@
 namespace platform {
 
 RenderSystem::RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device, Window* window)
-    : m_world(world), m_device(device ? std::move(device) : CreateNullDevice()), m_window(window), m_renderer(*m_device) {
+    : m_world(world),
+      m_device(device ? std::move(device) : CreateNullDevice()),
+      m_window(window),
+      m_renderer(*m_device) {
     m_world.AddSystem(this, 100);
 }
 
-RenderSystem::~RenderSystem() { m_world.RemoveSystem(this); }
+RenderSystem::~RenderSystem() {
+    m_world.RemoveSystem(this);
+}
 
 void RenderSystem::RequestScreenshot(std::string path, std::int64_t frame) {
     m_shotPath = std::move(path);
@@ -44,14 +49,16 @@ void RenderSystem::OnRender() {
     // Rigs move after every onLateFrame hook, so they see where their targets ended up.
     m_world.ForEachComponent(
         [dt = clock.deltaTime()](GameComponent& c) {
-            if (auto* rig = dynamic_cast<CameraRig*>(&c); rig && rig->isActiveAndEnabled()) rig->UpdateRig(dt);
+            if (auto* rig = dynamic_cast<CameraRig*>(&c); rig && rig->isActiveAndEnabled())
+                rig->UpdateRig(dt);
         },
         false);
 
     Camera* cam = Camera::main();
     if (cam && cam->followRig) {
         if (CameraRig* rig = CameraRig::Live()) {
-            cam->transform().SetPositionAndRotation(rig->transform().position(), rig->transform().rotation());
+            cam->transform().SetPositionAndRotation(rig->transform().position(),
+                                                    rig->transform().rotation());
             if (rig->fieldOfView > 0.f) cam->fieldOfView = rig->fieldOfView;
         }
     }
@@ -72,7 +79,8 @@ void RenderSystem::OnRender() {
                 m_slotMaterials[i] = r->material(i);
                 m_slotBlocks[i] = r->propertyBlock(i);
             }
-            m_list.AddRenderer(*f->mesh(), m_slotMaterials, m_slotBlocks, r->transform().localToWorldMatrix());
+            m_list.AddRenderer(*f->mesh(), m_slotMaterials, m_slotBlocks,
+                               r->transform().localToWorldMatrix());
         },
         false);
     CollectParticles(m_world, m_view, m_list);
@@ -80,13 +88,16 @@ void RenderSystem::OnRender() {
     CollectUi(m_world, m_view.viewportSize, m_list);  // last: UI quads draw in list order
 
     const Light* light = Light::Live();
-    m_renderer.Render(m_list, m_view, light ? light->ToLighting() : Lighting{}, static_cast<float>(clock.time()));
+    m_renderer.Render(m_list, m_view, light ? light->ToLighting() : Lighting{},
+                      static_cast<float>(clock.time()));
 
     if (!m_shotPath.empty() && !m_shotWritten && m_frames == m_shotFrame) {
         if (IsHeadless())
-            LogWarn("render: " + m_shotPath + ": no screenshot in a headless run (no graphics calls are made)");
+            LogWarn("render: " + m_shotPath +
+                    ": no screenshot in a headless run (no graphics calls are made)");
         else if (m_renderer.SaveScreenshot(m_shotPath))
-            LogInfo("render: wrote screenshot " + m_shotPath + " of frame " + std::to_string(m_frames));
+            LogInfo("render: wrote screenshot " + m_shotPath + " of frame " +
+                    std::to_string(m_frames));
         m_shotWritten = true;  // tried once either way
     }
     if (m_window) m_window->Present();

@@ -20,7 +20,9 @@ using namespace platform;
 
 namespace {
 
-bool Near(glm::vec3 a, glm::vec3 b, float eps = 1e-3f) { return glm::all(glm::epsilonEqual(a, b, eps)); }
+bool Near(glm::vec3 a, glm::vec3 b, float eps = 1e-3f) {
+    return glm::all(glm::epsilonEqual(a, b, eps));
+}
 
 class RenderComponents : public testsupport::WorldFixture {
 protected:
@@ -37,7 +39,8 @@ protected:
         SceneObject& o = world->CreateObject(name);
         o.AddComponent<MeshFilter>().kind = kind;
         auto& r = o.AddComponent<MeshRenderer>();
-        for (int i = 0; i < slots; ++i) r.SetMaterial(i, std::make_shared<Material>(Shader::Lit(), name + std::to_string(i)));
+        for (int i = 0; i < slots; ++i)
+            r.SetMaterial(i, std::make_shared<Material>(Shader::Lit(), name + std::to_string(i)));
         return o;
     }
 
@@ -107,7 +110,9 @@ TEST_F(RenderComponents, InactiveObjectsAndDisabledRenderersAreNotDrawn) {
     SceneObject& a = MakeMesh("A", MeshKind::Box, 1);
     SceneObject& b = MakeMesh("B", MeshKind::Sphere, 1);
     SceneObject& c = MakeMesh("C", MeshKind::Capsule, 1);
-    world->CreateObject("NoFilter").AddComponent<MeshRenderer>().SetMaterial(0, std::make_shared<Material>(Shader::Lit()));
+    world->CreateObject("NoFilter")
+        .AddComponent<MeshRenderer>()
+        .SetMaterial(0, std::make_shared<Material>(Shader::Lit()));
     b.SetActive(false);
     c.GetComponent<MeshRenderer>()->SetEnabled(false);
     RunFrames(1);
@@ -202,7 +207,8 @@ TEST_F(RenderComponents, MeshFilterClampsBadValuesAndRebuildsOnEdit) {
 }
 
 TEST_F(RenderComponents, UnknownShaderNameFallsBackToLitWithAnError) {
-    WriteContent("Materials/Odd.asset.json", R"({"class": "MaterialAsset", "fields": {"shader": "Chrome"}})");
+    WriteContent("Materials/Odd.asset.json",
+                 R"({"class": "MaterialAsset", "fields": {"shader": "Chrome"}})");
     auto* asset = assets->Load<MaterialAsset>("Materials/Odd.asset.json");
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(asset->material()->shader().name(), "Lit");

@@ -24,7 +24,9 @@ protected:
         s.hidden = true;
         LogCapture quiet;
         window = Window::Create(s);
-        if (!window) GTEST_SKIP() << "no GL context: " << (quiet.entries().empty() ? "" : quiet.entries()[0].message);
+        if (!window)
+            GTEST_SKIP() << "no GL context: "
+                         << (quiet.entries().empty() ? "" : quiet.entries()[0].message);
         auto device = CreateGlDevice(*window);
         if (!device) GTEST_SKIP() << "GL context too old";
         render = std::make_unique<RenderSystem>(*world, std::move(device), window.get());
@@ -39,7 +41,8 @@ protected:
 };
 
 TEST_F(SceneScreenshot, WritesThePngOfTheRequestedFrameWithTheOverriddenColour) {
-    WriteContent("Materials/Red.asset.json", R"({"class": "MaterialAsset", "fields": {"shader": "Unlit",
+    WriteContent("Materials/Red.asset.json",
+                 R"({"class": "MaterialAsset", "fields": {"shader": "Unlit",
         "colors": [{"name": "_Color", "value": [1, 0, 0, 1]}]}})");
     // The box's red material is overridden to green by a stored property record.
     WriteContent("Scenes/Shot.scene.json", R"({"objects": [
@@ -70,6 +73,17 @@ TEST_F(SceneScreenshot, WritesThePngOfTheRequestedFrameWithTheOverriddenColour) 
     EXPECT_EQ(at(2, 2), (std::array<int, 3>{0, 0, 255})) << "background, top left";
     EXPECT_EQ(at(w - 3, h - 3), (std::array<int, 3>{0, 0, 255})) << "background, bottom right";
     stbi_image_free(px);
+}
+
+TEST_F(SceneScreenshot, WindowTakesTheClocksVsyncCount) {
+    if (window->VideoDriver() != "offscreen")
+        GTEST_SKIP() << "only EGL accepts every swap interval";
+    world->clock().SetVSyncCount(0);
+    RunFrames(1);
+    EXPECT_EQ(window->vsync(), 0);
+    world->clock().SetVSyncCount(1);
+    RunFrames(1);
+    EXPECT_EQ(window->vsync(), 1);
 }
 
 }  // namespace
