@@ -242,9 +242,16 @@ bool SaveHandler::ApplySavedVariables() {
     if (text.empty()) return true;
     const std::vector<Kestrel::DependencyBehaviour*> list = GetSavablesAsDependencies();
 
-    json doc = json::parse(text, nullptr, false);
-    std::string why = "it is not valid JSON";
-    if (doc.is_discarded() || !IsObjectOfObjects(doc, why)) {
+    json doc;
+    std::string why;
+    bool readable = true;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        why = std::string("not valid JSON: ") + e.what();
+        readable = false;
+    }
+    if (!readable || !IsObjectOfObjects(doc, why)) {
         // Keep the player's document for recovery instead of letting the next save replace it.
         const std::string aside = CorruptKey();
         platform::Prefs().SetText(aside, text);
