@@ -43,27 +43,30 @@ CameraView Camera::View() const {
 Camera* Camera::main() {
     World* w = World::Current();
     if (!w) return nullptr;
-    const Scene* active = w->activeScene();
-    Camera* firstActive = nullptr;
-    Camera* taggedActive = nullptr;
-    Camera* firstAny = nullptr;
-    Camera* taggedAny = nullptr;
+    // One pointer captured, so the callback fits std::function's inline storage (no allocation).
+    struct Found {
+        const Scene* active;
+        Camera* firstActive = nullptr;
+        Camera* taggedActive = nullptr;
+        Camera* firstAny = nullptr;
+        Camera* taggedAny = nullptr;
+    } f{w->activeScene()};
     w->ForEachComponent(
-        [&](GameComponent& c) {
+        [p = &f](GameComponent& c) {
             auto* cam = dynamic_cast<Camera*>(&c);
             if (!cam || !cam->isActiveAndEnabled()) return;
             const bool tagged = cam->sceneObject().CompareTag("MainCamera");
-            if (cam->sceneObject().scene() == active) {
-                if (!firstActive) firstActive = cam;
-                if (tagged && !taggedActive) taggedActive = cam;
+            if (cam->sceneObject().scene() == p->active) {
+                if (!p->firstActive) p->firstActive = cam;
+                if (tagged && !p->taggedActive) p->taggedActive = cam;
             }
-            if (!firstAny) firstAny = cam;
-            if (tagged && !taggedAny) taggedAny = cam;
+            if (!p->firstAny) p->firstAny = cam;
+            if (tagged && !p->taggedAny) p->taggedAny = cam;
         },
         false);
-    if (taggedActive) return taggedActive;
-    if (firstActive) return firstActive;
-    return taggedAny ? taggedAny : firstAny;
+    if (f.taggedActive) return f.taggedActive;
+    if (f.firstActive) return f.firstActive;
+    return f.taggedAny ? f.taggedAny : f.firstAny;
 }
 
 void Camera::onValuesEdited() {
