@@ -92,9 +92,11 @@ void RunPass(World& world, glm::ivec2 screenSize, const Pass& pass) {
             list->push_back(canvas);
         },
         false);
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder < b->sortingOrder;
-    });
+    // Insertion sort: stable, and unlike std::stable_sort it needs no buffer (few canvases).
+    for (std::size_t i = 1; i < canvases.size(); ++i)
+        for (std::size_t j = i; j > 0 && canvases[j - 1]->sortingOrder > canvases[j]->sortingOrder;
+             --j)
+            std::swap(canvases[j - 1], canvases[j]);
     const glm::vec2 screen(std::max(screenSize.x, 0), std::max(screenSize.y, 0));
     for (Canvas* canvas : canvases) {
         const float s = canvas->ScaleFactor(screenSize);
