@@ -105,7 +105,7 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
         if (!device) LogErr("app: the window has no usable OpenGL context; drawing nothing (see the error above)");
     }
     if (!device) device = CreateNullDevice({options.windowWidth, options.windowHeight});
-    render->system = std::make_unique<RenderSystem>(world, std::move(device), window.get());
+    render->system = std::make_unique<RenderSystem>(world, std::move(device), window.get(), WindowSettings{}.vsync);
     render->window = std::move(window);
     if (!options.screenshot.empty()) {
         long long frame = options.screenshotFrame;
