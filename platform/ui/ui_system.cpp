@@ -159,7 +159,8 @@ Button* UiButtonAt(World& world, glm::ivec2 screenSize, glm::vec2 point) {
 
 void ProcessUiPointer(World& world, const InputSystem& input) {
     const std::int64_t frame = world.clock().frameCount();
-    if (g_pointer.world != &world) g_pointer = PointerState{&world};
+    // A new world (possibly at a dead one's address) starts its frames again from 0.
+    if (g_pointer.world != &world || frame < g_pointer.frame) g_pointer = PointerState{&world};
     if (g_pointer.frame == frame) return;
     g_pointer.frame = frame;
     if (!input.PointerDown() && !input.PointerUp()) return;

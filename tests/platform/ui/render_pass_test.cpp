@@ -1,0 +1,43 @@
+// The render system's frame collects particle systems and canvases (headless device).
+#include <gtest/gtest.h>
+
+#include "platform/particles/particle_system.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_layout.h"
+#include "tests/support/world_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+class RenderPassTest : public testsupport::WorldFixture {};
+
+TEST_F(RenderPassTest, EachFrameListHoldsLiveParticlesAndUiQuads) {
+    RenderSystem render(*world, CreateNullDevice({360, 640}));
+    auto& ps = world->CreateObject("pfx").AddComponent<ParticleSystem>();
+    ps.Stop(false, ParticleStopBehavior::StopEmittingAndClear);
+    ps.rateOverTime = 0.f;
+    ps.startLifetime = {0.5f, 0.5f};
+    ps.bursts = {ParticleBurst{0.f, 25, 1, 0.f}};
+    ps.looping = false;
+    ps.Play();
+    Canvas& canvas = world->CreateObject("canvas").AddComponent<Canvas>();
+    SceneObject& panel = world->CreateObject("panel", &canvas.transform());
+    auto& r = panel.AddComponent<RectLayout>();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    panel.AddComponent<Image>();
+
+    RunFrames(1);
+    ASSERT_EQ(render.drawList().particles().size(), 25u);
+    ASSERT_EQ(render.drawList().uiQuads().size(), 1u);
+    EXPECT_EQ(render.drawList().uiQuads()[0].max, glm::vec2(360, 640));  // the device's surface
+    RunFrames(40);                                                       // the particles have died
+    EXPECT_TRUE(render.drawList().particles().empty());
+    EXPECT_EQ(render.drawList().uiQuads().size(), 1u);
+}
+
+}  // namespace
