@@ -12,11 +12,13 @@
 
 namespace platform {
 
-RenderSystem::RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device, Window* window)
+RenderSystem::RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device, Window* window,
+                           int windowVsync)
     : m_world(world),
       m_device(device ? std::move(device) : CreateNullDevice()),
       m_window(window),
-      m_renderer(*m_device) {
+      m_renderer(*m_device),
+      m_appliedVsync(windowVsync) {
     m_world.AddSystem(this, 100);
 }
 

@@ -22,8 +22,11 @@ class Window;
 class RenderSystem : public WorldSystem {
 public:
     // Registers itself with `world` for its lifetime. `window` (may be null) is presented
-    // after each frame and must outlive the system, as must the world.
-    RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device, Window* window = nullptr);
+    // after each frame and must outlive the system, as must the world. The window takes the
+    // clock's vsync count whenever it differs from the last one asked for, starting from
+    // `windowVsync`, the interval the window was opened with.
+    RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device, Window* window = nullptr,
+                 int windowVsync = 1);
     ~RenderSystem() override;
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;

@@ -29,7 +29,7 @@ protected:
                          << (quiet.entries().empty() ? "" : quiet.entries()[0].message);
         auto device = CreateGlDevice(*window);
         if (!device) GTEST_SKIP() << "GL context too old";
-        render = std::make_unique<RenderSystem>(*world, std::move(device), window.get());
+        render = std::make_unique<RenderSystem>(*world, std::move(device), window.get(), 0);
     }
     void TearDown() override {
         render.reset();
