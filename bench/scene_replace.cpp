@@ -4,6 +4,8 @@
 // copy, i.e. the same content work done at once with no frame in between.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +60,28 @@ std::string GameplayText() {
     return s + "]}";
 }
 
+void Replace(bool& done) {
+    SceneHandler::ReplaceWithSameScene(
+        SceneHandler::GetSceneByName("Gameplay"), [&done] { done = true; },
+        [](SceneLoadSettings& settings) { settings.markActive = true; });
+}
+
+// Requests the replace from inside a frame, as a restart button does.
+class BenchRestarter : public GameComponent {
+    KESTREL_CLASS(BenchRestarter, GameComponent)
+public:
+    static void Reflect(TypeBuilder<BenchRestarter>&) {}
+    void onFrame() override {
+        if (!request) return;
+        request = false;
+        requestFrame = World::Get().clock().frameCount();
+        Replace(*done);
+    }
+    bool request = false;
+    bool* done = nullptr;
+    std::int64_t requestFrame = 0;
+};
+
 // A world with Boot, Gameplay and Interface loaded and the scene handler running.
 struct Setup {
     fs::path dir;
@@ -68,7 +92,7 @@ struct Setup {
 
     Setup() {
         RegisterGameModules();
-        if (!ModuleRegistry::IsDefined("Bench.Scenes")) ModuleRegistry::Define("Bench.Scenes").Add<BenchPiece>();
+        if (!ModuleRegistry::IsDefined("Bench.Scenes")) ModuleRegistry::Define("Bench.Scenes").Add<BenchPiece, BenchRestarter>();
         ConfigHandler::InitializeOnLoadMethod();
         dir = fs::temp_directory_path() / ("sc-bench-scenes-" + std::to_string(::getpid()));
         fs::create_directories(dir / "Scenes");
@@ -99,28 +123,67 @@ struct Setup {
     }
 };
 
+bool OneActiveGameplay(const World& w) {
+    int copies = 0;
+    for (int i = 0; i < w.sceneCount(); ++i) copies += w.GetSceneAt(i).name() == "Gameplay";
+    return copies == 1 && w.activeScene() && w.activeScene()->name() == "Gameplay" && w.sceneCount() == 3;
+}
+
+// Runs frames until `done`; answers the frames run and adds the longest one to `longestMs`.
+int RunUntilDone(World& world, const bool& done, double& longestMs) {
+    int n = 0;
+    double longest = 0;
+    while (!done && n < 100) {
+        const auto t0 = std::chrono::steady_clock::now();
+        world.RunFrame(kDt);
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ++n;
+    }
+    longestMs += longest;
+    return n;
+}
+
+// Requested between frames: the copy is active at the end of the first frame.
 void BM_ReplaceGameplayThroughSceneHandler(benchmark::State& state) {
     Setup s;
     long long frames = 0;
+    double longest = 0;
     bool ok = true;
     for (auto _ : state) {
         bool done = false;
-        SceneHandler::ReplaceWithSameScene(
-            SceneHandler::GetSceneByName("Gameplay"), [&done] { done = true; },
-            [](SceneLoadSettings& settings) { settings.markActive = true; });
-        int n = 0;
-        while (!done && n < 100) {
-            s.world->RunFrame(kDt);
-            ++n;
-        }
-        ok = ok && done && s.world->activeScene() && s.world->activeScene()->name() == "Gameplay";
-        frames += n;
+        Replace(done);
+        frames += RunUntilDone(*s.world, done, longest);
+        ok = ok && done && OneActiveGameplay(*s.world);
     }
-    if (!ok || s.world->sceneCount() != 3) state.SkipWithError("the replace did not leave one active gameplay copy");
+    if (!ok) state.SkipWithError("the replace did not leave one active gameplay copy");
     state.counters["frames_to_activation"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["longest_frame_ms"] = longest / static_cast<double>(state.iterations());
     state.counters["objects"] = 3 * kRoots;
 }
 BENCHMARK(BM_ReplaceGameplayThroughSceneHandler)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames counted from the frame of the request (inclusive) to the frame of activation.
+void BM_ReplaceGameplayRequestedInFrame(benchmark::State& state) {
+    Setup s;
+    SceneObject& o = s.world->CreateObject("restarter");
+    s.world->KeepAlive(o);
+    auto& restarter = o.AddComponent<BenchRestarter>();
+    long long frames = 0;
+    double longest = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        bool done = false;
+        restarter.done = &done;
+        restarter.request = true;
+        frames += RunUntilDone(*s.world, done, longest);
+        ok = ok && done && OneActiveGameplay(*s.world);
+    }
+    if (!ok) state.SkipWithError("the replace did not leave one active gameplay copy");
+    state.counters["frames_to_activation"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["longest_frame_ms"] = longest / static_cast<double>(state.iterations());
+    state.counters["objects"] = 3 * kRoots;
+}
+BENCHMARK(BM_ReplaceGameplayRequestedInFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baseline: the same work done blocking, in no frame.
 void BM_BlockingReloadOfGameplay(benchmark::State& state) {

@@ -42,8 +42,13 @@ SceneLoader::SceneLoader(World& world, AssetDatabase& assets) : m_world(world), 
 
 SceneLoader::~SceneLoader() {
     m_world.RemoveSystem(this);
-    for (auto& op : m_ops)
+    // Operations still under way end here; callers may hold them longer than the world lives,
+    // so their unfinished scenes go now.
+    for (auto& op : m_ops) {
         if (op->m_worker.joinable()) op->m_worker.join();
+        op->m_pending.reset();
+        op->m_doc = nlohmann::json();
+    }
     if (g_loader == this) g_loader = nullptr;
 }
 
@@ -122,7 +127,6 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
     if (!std::filesystem::is_regular_file(file, ec)) {
         // Fails at its first activation phase, and never shows as a scene being loaded.
         op->m_error = op->m_path + ": cannot open the file";
-        op->m_parsed.store(true);
         m_ops.push_back(op);
         return op;
     }
@@ -142,7 +146,6 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
             error = raw->m_path + ": " + error;
         }
         raw->m_error = error;
-        raw->m_parsed.store(true, std::memory_order_release);
     });
     m_ops.push_back(op);
     return op;
@@ -162,7 +165,6 @@ std::shared_ptr<SceneOperation> SceneLoader::UnloadSceneAsync(Scene& scene) {
     op->m_name = scene.name();
     op->m_unloadTarget = &scene;
     op->m_requestFrame = m_frame;
-    op->m_parsed.store(true);
     m_ops.push_back(op);
     return op;
 }

@@ -12,7 +12,6 @@
 // (the main thread waits for its worker there if needed), so a headless run takes the same
 // frames every time. A scene being loaded is in the scene list from its request on, not
 // yet loaded; it becomes loaded when it is activated.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,7 +36,8 @@ inline void ReflectEnum(EnumBuilder<LoadSceneMode>& e) {
 class SceneOperation {
 public:
     ~SceneOperation();
-    // 0..0.9 while reading, 0.9 while held, 1 when done.
+    // 0 until read (by the load phase of the frame after the request), 0.9 while it waits
+    // for activation, 1 when done.
     [[nodiscard]] float progress() const { return m_progress; }
     [[nodiscard]] bool isDone() const { return m_done; }
     // When false the operation stops at 0.9 until set to true.
@@ -67,7 +67,6 @@ private:
     std::unique_ptr<Scene> m_pending;  // the scene of a load until it joins the world
     // Worker state.
     std::thread m_worker;
-    std::atomic<bool> m_parsed{false};
     std::string m_error;
     nlohmann::json m_doc;
 };
