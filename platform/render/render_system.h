@@ -1,10 +1,10 @@
 #pragma once
 // RenderSystem: draws the world once per frame (the frame loop's render phase). It moves
 // the camera rigs, points the main camera at the live rig, collects every live
-// MeshRenderer of the loaded scenes into a DrawList, lets contributors (particles, UI) add
-// theirs, renders through Camera::main() (or the default camera) and the first live
-// Light, writes a requested screenshot, then presents the window. On the null device the
-// same collection happens and no graphics call is made.
+// MeshRenderer of the loaded scenes into a DrawList, then the particle systems, then what
+// contributors add, then the canvases (UI on top), renders through Camera::main() (or the default
+// camera) and the first live Light, writes a requested screenshot, then presents the window. On the
+// null device the same collection happens and no graphics call is made.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +44,8 @@ public:
     [[nodiscard]] bool screenshotWritten() const { return m_shotWritten; }
 
     using Contributor = std::function<void(DrawList&, const CameraView&)>;
-    // Adds a callback that appends draws to each frame's list; answers a key for removal.
+    // Adds a callback that appends draws to each frame's list (after the particles, before
+    // the UI); answers a key for removal.
     int AddContributor(Contributor fn);
     void RemoveContributor(int key);
 
