@@ -105,7 +105,7 @@ void RunPass(World& world, glm::ivec2 screenSize, const Pass& pass) {
         if (t.position() != centre) t.SetPosition(centre);
         if (t.rotation() != glm::quat(1.f, 0.f, 0.f, 0.f))
             t.SetRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
-        if (t.lossyScale() != glm::vec3(s)) t.SetLocalScale(glm::vec3(s));
+        if (t.localScale() != glm::vec3(s)) t.SetLocalScale(glm::vec3(s));
         Walk(canvas->sceneObject(), screen / s, {0.5f, 0.5f}, true, pass);
     }
 }
