@@ -23,6 +23,10 @@ RenderSystem::RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device,
 }
 
 RenderSystem::~RenderSystem() {
+    if (!m_shotPath.empty() && !m_shotWritten)
+        LogWarn("render: " + m_shotPath + ": frame " + std::to_string(m_shotFrame) +
+                " was never rendered (the run drew " + std::to_string(m_frames) +
+                "); no screenshot");
     m_world.RemoveSystem(this);
 }
 

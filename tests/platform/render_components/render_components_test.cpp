@@ -342,6 +342,16 @@ TEST_F(RenderComponents, HeadlessScreenshotIsRefusedWithAWarning) {
     EXPECT_EQ(log.CountContaining("no screenshot in a headless run"), 1);
 }
 
+TEST_F(RenderComponents, AScreenshotFrameNeverReachedIsReportedAtTheEnd) {
+    render->RequestScreenshot("late.png", 40);
+    RunFrames(2);
+    render.reset();
+    EXPECT_EQ(
+        log.Count(LogLevel::Warning,
+                  "render: late.png: frame 40 was never rendered (the run drew 2); no screenshot"),
+        1);
+}
+
 TEST_F(RenderComponents, ContributorsAddToTheFrameUntilRemoved) {
     Material particles(Shader::Particle());
     int calls = 0;
