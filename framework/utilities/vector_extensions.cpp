@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "platform/math/random.h"
+#include "platform/render/camera.h"
+#include "platform/scene/world.h"
+#include "platform/scene/transform.h"
 #include "platform/reflect/field_codec.h"
 
 namespace {
@@ -25,6 +28,12 @@ int VectorExtensions::GetIntBetweenXY(const glm::vec4& r) { return GetIntBetween
 
 glm::vec3 VectorExtensions::ChangeXYInputToXZ(const glm::vec3& d) {
     glm::vec3 f = g_cameraForward, rt = g_cameraRight;
+    if (platform::World::Current()) {
+        if (platform::Camera* cam = platform::Camera::main()) {
+            f = cam->transform().forward();
+            rt = cam->transform().right();
+        }
+    }
     f.y = 0;
     rt.y = 0;
     glm::vec3 out = d.y * f + d.x * rt;

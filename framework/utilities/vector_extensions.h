@@ -33,6 +33,6 @@ public:
     static int GetRandomElementInt(const glm::ivec2& r);
     static glm::vec3 XYZ(const glm::vec2& v, float yPos);
 
-    // Where ChangeXYInputToXZ takes the camera's directions from (set by the camera module).
+    // Directions ChangeXYInputToXZ uses when no main camera exists (default +z and +x).
     static void SetMainCameraDirections(const glm::vec3& forward, const glm::vec3& right);
 };

@@ -8,6 +8,7 @@
 #include "framework/utilities/frame_task_extensions.h"
 #include "framework/utilities/vector_extensions.h"
 #include "game/extensions.h"
+#include "platform/render/camera.h"
 #include "tests/support/world_fixture.h"
 
 using namespace platform;
@@ -180,4 +181,18 @@ TEST(IteratorExtensions, LazySequenceReadsCountOncePerEnumeration) {
     int n = 0;
     for (int v : IteratorExtensions::IterateOver<int>([](int i) { return i; }, -1)) n += v + 1;
     EXPECT_EQ(n, 0);
+}
+
+TEST_F(FrameHelpers, ChangeXYInputToXZUsesTheMainCameraOnTheGround) {
+    SceneObject& cam = world->CreateObject("cam");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<platform::Camera>();
+    // Looking down at 45 degrees and turned 90 degrees: forward on the ground is +x, right is -z.
+    cam.transform().SetLocalEulerAngles({45, 90, 0});
+    const glm::vec3 v = VectorExtensions::ChangeXYInputToXZ({0, 1, 0});
+    EXPECT_NEAR(v.x, std::sqrt(0.5f), 1e-5);
+    EXPECT_NEAR(v.y, 0, 1e-6);
+    EXPECT_NEAR(v.z, 0, 1e-5);
+    const glm::vec3 r = VectorExtensions::ChangeXYInputToXZ({1, 0, 5});
+    EXPECT_NEAR(r.z, -1, 1e-5);
 }
