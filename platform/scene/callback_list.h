@@ -5,6 +5,7 @@
 // from the next one); invoking an empty list does nothing. Entries bound to an Object that
 // has been destroyed are skipped. A callback that throws stops the invoke and propagates.
 // Invoking never allocates; adding and removing copy the list (lists are short).
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
