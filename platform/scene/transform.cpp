@@ -21,14 +21,17 @@ void Transform::MarkDirty() {
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
     m_localPosition = p;
+    ++m_changeCount;
     MarkDirty();
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
     m_localRotation = glm::normalize(q);
+    ++m_changeCount;
     MarkDirty();
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
     m_localScale = s;
+    ++m_changeCount;
     MarkDirty();
 }
 glm::vec3 Transform::localEulerAngles() const { return EulerDegreesFromQuat(m_localRotation); }
@@ -206,6 +209,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (targetScene != o.m_scene) {
         if (World* w = World::Current()) w->MoveToScene(o, targetScene);
     }
+    ++m_changeCount;
     MarkDirty();
     if (worldPositionStays) {
         SetPosition(wp);

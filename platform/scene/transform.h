@@ -2,6 +2,8 @@
 // Transform: position, rotation and scale of a SceneObject relative to its parent, and the
 // world pose derived from the chain of parents. Conventions: metres, +y up, +z forward,
 // +x right; Euler angles in degrees applied about Z, then X, then Y.
+#include <cstdint>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -69,6 +71,9 @@ public:
 
     // Marks this subtree's world matrices stale (after a pose or parent change).
     void MarkDirty();
+    // Counts changes of this transform's local pose or parent (wraps; compare for equality).
+    // Engine systems use it to tell "code moved this object" from their own writes.
+    [[nodiscard]] std::uint32_t changeCount() const { return m_changeCount; }
 
 private:
     glm::vec3 m_localPosition{0.f};
@@ -76,6 +81,7 @@ private:
     glm::vec3 m_localScale{1.f};
     mutable glm::mat4 m_world{1.f};
     mutable bool m_dirty = true;
+    std::uint32_t m_changeCount = 0;
 };
 
 }  // namespace platform
