@@ -33,6 +33,9 @@ World::World() : m_keepAlive(std::make_unique<Scene>("KeepAlive")) {
 }
 
 World::~World() {
+    const std::vector<SystemEntry> systems = m_systems;
+    m_systems.clear();
+    for (const SystemEntry& e : systems) e.system->OnWorldDestroyed();
     // Tear down without hooks: the run is over.
     m_updates.clear();
     m_startQueue.clear();

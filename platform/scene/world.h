@@ -36,6 +36,9 @@ public:
     virtual void OnSceneActivations() {}
     // Before a component's object leaves the world for good (destroy or unload).
     virtual void OnComponentDestroyed(GameComponent&) {}
+    // The world is being destroyed while this system is still added: forget it (do not call
+    // RemoveSystem on it afterwards).
+    virtual void OnWorldDestroyed() {}
 };
 
 class World {
