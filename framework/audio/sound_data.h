@@ -4,7 +4,7 @@
 // seconds, volumes linear gains 0..1, pitch a playback-rate factor (1 = unchanged).
 #include <glm/vec4.hpp>
 
-#include "framework/audio/animation_curve_field.h"
+#include "platform/tween/animation_curve_field.h"
 #include "framework/core/engine.h"
 #include "platform/audio/audio_clip_asset.h"
 #include "platform/tween/animation_curve.h"

@@ -1,4 +1,4 @@
-#include "framework/audio/animation_curve_field.h"
+#include "platform/tween/animation_curve_field.h"
 
 #include <cmath>
 #include <string>
