@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include <glm/geometric.hpp>
 #include <stb/stb_image.h>
+#include <glm/geometric.hpp>
 
 #include "platform/render/camera.h"
 #include "platform/render/gl_device.h"
@@ -44,12 +44,12 @@ glm::vec3 Shade(const Color& albedo, glm::vec3 n, glm::vec3 point, glm::vec3 cam
     const float wrap = glm::dot(n, toLight) * 0.5f + 0.5f;
     const float diffuse = wrap * wrap;
     const glm::vec3 v = glm::normalize(cameraPos - point);
-    const float rim =
-        std::pow(1.f - std::clamp(glm::dot(n, v), 0.f, 1.f), rimPower) * rimStrength;
+    const float rim = std::pow(1.f - std::clamp(glm::dot(n, v), 0.f, 1.f), rimPower) * rimStrength;
     const glm::vec3 a(albedo.r, albedo.g, albedo.b);
-    const glm::vec3 lit = a * (glm::vec3(l.ambient.r, l.ambient.g, l.ambient.b) +
-                               glm::vec3(l.lightColor.r, l.lightColor.g, l.lightColor.b) * diffuse) +
-                          glm::vec3(rim);
+    const glm::vec3 lit =
+        a * (glm::vec3(l.ambient.r, l.ambient.g, l.ambient.b) +
+             glm::vec3(l.lightColor.r, l.lightColor.g, l.lightColor.b) * diffuse) +
+        glm::vec3(rim);
     return glm::clamp(lit, glm::vec3(0.f), glm::vec3(1.f));
 }
 
@@ -128,8 +128,8 @@ protected:
         int worst = 0;
         for (int i = 0; i < 3; ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
         EXPECT_LE(worst, tol) << what << ": got (" << got[0] << ", " << got[1] << ", " << got[2]
-                              << "), expected (" << want[0] << ", " << want[1] << ", "
-                              << want[2] << ")";
+                              << "), expected (" << want[0] << ", " << want[1] << ", " << want[2]
+                              << ")";
     }
 
     std::unique_ptr<Window> window;
@@ -177,17 +177,16 @@ TEST_F(Showcase, SceneRendersTheExpectedColoursWhereEachPartIs) {
         const glm::vec2 p = screen(aim);
         glm::vec3 hit;
         ASSERT_TRUE(HitSphere(rayAt(p), sphere, 0.6f, hit));
-        const glm::vec3 want = Shade(sphereColor, glm::normalize(hit - sphere), hit,
-                                     view.position, lighting, 3.f, 0.35f);
+        const glm::vec3 want = Shade(sphereColor, glm::normalize(hit - sphere), hit, view.position,
+                                     lighting, 3.f, 0.35f);
         ExpectNear(At(p), ToRgb(want), 6, "lit sphere");
     }
 
     // The lit ground: flat, so one colour wherever it shows bare (left of the sphere).
     const Color groundColor(0.72f, 0.64f, 0.52f);
     const glm::vec3 up(0.f, 1.f, 0.f);
-    const glm::vec3 ground =
-        Shade(groundColor, up, view.position + glm::vec3(0.f, -1.f, 5.f), view.position, lighting,
-              3.f, 0.f);
+    const glm::vec3 ground = Shade(groundColor, up, view.position + glm::vec3(0.f, -1.f, 5.f),
+                                   view.position, lighting, 3.f, 0.f);
     ExpectNear(At(20, 480), ToRgb(ground), 2, "lit ground");
 
     // The glass: a transparent shell (one front face on every ray below) around the liquid.
@@ -242,7 +241,8 @@ TEST_F(Showcase, SceneRendersTheExpectedColoursWhereEachPartIs) {
         const auto white = [](const Rgb& c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
         EXPECT_GT(Count({60, 330}, {660, 410}, white), 600) << "title glyphs";
         EXPECT_GT(Count({200, 100}, {520, 200}, white), 300) << "button caption glyphs";
-        EXPECT_EQ(Count({40, 300}, {680, 325}, white), 0) << "nothing white between title and slider";
+        EXPECT_EQ(Count({40, 300}, {680, 325}, white), 0)
+            << "nothing white between title and slider";
     }
 }
 
