@@ -20,7 +20,9 @@
 #include "platform/render/light.h"
 #include "platform/render/render_system.h"
 #include "platform/render/window.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/ui_system.h"
 #include "tests/platform/showcase/showcase_scene.h"
 #include "tests/support/world_fixture.h"
 
@@ -244,6 +246,14 @@ TEST_F(Showcase, SceneRendersTheExpectedColoursWhereEachPartIs) {
         EXPECT_EQ(Count({40, 300}, {680, 325}, white), 0)
             << "nothing white between title and slider";
     }
+
+    // The button drawn there is the one a press there reaches; its shadow is not part of it.
+    const glm::ivec2 screenSize(width, height);
+    Button* button = UiButtonAt(*world, screenSize, {215.f, 150.f});
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->sceneObject().name(), "Button");
+    EXPECT_EQ(UiButtonAt(*world, screenSize, {360.f, 150.f}), button) << "over the caption";
+    EXPECT_EQ(UiButtonAt(*world, screenSize, {525.f, 120.f}), nullptr) << "over the shadow";
 }
 
 }  // namespace
