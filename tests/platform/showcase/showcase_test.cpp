@@ -184,11 +184,10 @@ TEST_F(Showcase, SceneRendersTheExpectedColoursWhereEachPartIs) {
         ExpectNear(At(p), ToRgb(want), 6, "lit sphere");
     }
 
-    // The lit ground: flat, so one colour wherever it shows bare (left of the sphere).
-    const Color groundColor(0.72f, 0.64f, 0.52f);
-    const glm::vec3 up(0.f, 1.f, 0.f);
-    const glm::vec3 ground = Shade(groundColor, up, view.position + glm::vec3(0.f, -1.f, 5.f),
-                                   view.position, lighting, 3.f, 0.f);
+    // The lit ground: flat and without rim, so one colour wherever it shows bare (left of
+    // the sphere) whatever the point.
+    const glm::vec3 ground = Shade(Color(0.72f, 0.64f, 0.52f), glm::vec3(0.f, 1.f, 0.f),
+                                   glm::vec3(0.f), view.position, lighting, 3.f, 0.f);
     ExpectNear(At(20, 480), ToRgb(ground), 2, "lit ground");
 
     // The glass: a transparent shell (one front face on every ray below) around the liquid.
