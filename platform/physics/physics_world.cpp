@@ -446,10 +446,7 @@ struct PhysicsWorld::Impl {
 
     void RecordWritten(RigidBody& b) {
         BodyState& bs = *b.m_state;
-        const Transform& t = b.transform();
-        bs.writtenLocalPos = t.localPosition();
-        bs.writtenLocalRot = t.localRotation();
-        bs.writtenParent = t.parent();
+        bs.writtenChangeCount = b.transform().changeCount();
     }
 
     // Body properties or the kinematic flag changed: takes effect now.
@@ -588,8 +585,7 @@ struct PhysicsWorld::Impl {
             const Transform& t = b->transform();
             if (b->m_isKinematic) {
                 s.target = PoseOf(t);
-            } else if (t.localPosition() != s.writtenLocalPos || t.localRotation() != s.writtenLocalRot ||
-                       t.parent() != s.writtenParent) {
+            } else if (t.changeCount() != s.writtenChangeCount) {
                 // Code moved the transform of a dynamic body: teleport it, keeping its velocity.
                 const btTransform pose = PoseOf(t);
                 s.rb->setWorldTransform(pose);
@@ -668,9 +664,23 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // Motion of a candidate's object during the running step (identity for static objects):
+    // maps its pose at the start of the step to its pose now.
+    static btTransform StepMotion(const btCollisionObject& o) {
+        const RigidBody* body = nullptr;
+        if (o.getUserIndex() == kBodyObject) body = static_cast<const RigidBody*>(o.getUserPointer());
+        else if (o.getUserIndex() == kColliderObject) body = static_cast<const Collider*>(o.getUserPointer())->m_state->body;
+        if (!body || !body->m_state || !body->m_state->rb) return btTransform::getIdentity();
+        const BodyState& bs = *body->m_state;
+        return bs.rb->getWorldTransform() * bs.prevPose.inverse();
+    }
+
     // Candidates come from a box query over the swept bounds, cheaper than a ray walk of
-    // the broadphase; each candidate that may pair gets the exact swept-shape test.
-    void Sweep(Collider& c, int category, int actor, const btTransform& from, const btTransform& to) {
+    // the broadphase. Each candidate that may pair gets the exact swept-shape test in its own
+    // frame (its motion during the step taken off), so two bodies moving together are not
+    // taken for a pass-through; a relative move within `extent` metres needs no sweep, the
+    // discrete test sees that overlap.
+    void Sweep(Collider& c, int category, int actor, float extent, const btTransform& from, const btTransform& to) {
         ColliderState& s = *c.m_state;
         if (!s.shape || !s.shape->isConvex()) return;
         const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
@@ -689,10 +699,13 @@ struct PhysicsWorld::Impl {
         cb.category = category;
         cb.actor = actor;
         cb.selfTrigger = s.builtTrigger;
+        const btScalar limit = extent * extent;
         for (const btBroadphaseProxy* proxy : candidates) {
             if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) continue;
             auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.f);
+            const btTransform start = StepMotion(*o) * from;
+            if ((to.getOrigin() - start.getOrigin()).length2() <= limit) continue;
+            btCollisionWorld::objectQuerySingle(shape, start, to, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.f);
         }
     }
 
@@ -713,10 +726,11 @@ struct PhysicsWorld::Impl {
             const btTransform& now = s.rb->getWorldTransform();
             if ((now.getOrigin() - s.prevPose.getOrigin()).length2() <= s.extent * s.extent) continue;
             if (triggers > 0)
-                for (Collider* c : s.solids) Sweep(*c, s.category, s.actorId, s.prevPose * c->m_state->local, now * c->m_state->local);
+                for (Collider* c : s.solids)
+                    Sweep(*c, s.category, s.actorId, s.extent, s.prevPose * c->m_state->local, now * c->m_state->local);
             for (Collider* c : s.triggers)
-                Sweep(*c, s.triggerBody ? s.category : c->m_state->category, s.actorId, s.prevPose * c->m_state->local,
-                      now * c->m_state->local);
+                Sweep(*c, s.triggerBody ? s.category : c->m_state->category, s.actorId, s.extent,
+                      s.prevPose * c->m_state->local, now * c->m_state->local);
         }
         // Manifold entries sort before sweep entries of the same pair, so they win.
         std::sort(current.begin(), current.end(), [](const PairEntry& x, const PairEntry& y) {
@@ -854,12 +868,12 @@ struct PhysicsWorld::Impl {
 
 // ---- PhysicsWorld ----
 
-PhysicsWorld::PhysicsWorld(World& world, int priority) : m_world(world), m_impl(std::make_unique<Impl>(*this)) {
-    m_world.AddSystem(this, priority);
+PhysicsWorld::PhysicsWorld(World& world, int priority) : m_world(&world), m_impl(std::make_unique<Impl>(*this)) {
+    m_world->AddSystem(this, priority);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    m_world.RemoveSystem(this);
+    if (m_world) m_world->RemoveSystem(this);
     while (!m_impl->joints.empty()) Unregister(*m_impl->joints.back());
     while (!m_impl->colliders.empty()) Unregister(*m_impl->colliders.back());
     while (!m_impl->bodies.empty()) Unregister(*m_impl->bodies.back());
@@ -896,6 +910,8 @@ void PhysicsWorld::OnFixedStep(float dt) {
     im.WriteBack();
     im.Deliver();
 }
+
+void PhysicsWorld::OnWorldDestroyed() { m_world = nullptr; }
 
 void PhysicsWorld::OnComponentDestroyed(GameComponent& component) {
     if (auto* c = dynamic_cast<Collider*>(&component); c && c->m_physics == this) Unregister(*c);

@@ -8,7 +8,7 @@
 // at the end of the frame; neither reports contacts after the deactivation or the destroy
 // request. Gravity defaults to (0, -9.81, 0) m/s².
 //
-// Create it after its World and destroy it before the World. Components find it through
+// Create it after its World; it may outlive the World (it then leaves it alone). Components find it through
 // World::FindSystem<PhysicsWorld>() when they are enabled.
 #include <cstdint>
 #include <memory>
@@ -53,6 +53,7 @@ public:
 
     void OnFixedStep(float dt) override;
     void OnComponentDestroyed(GameComponent& component) override;
+    void OnWorldDestroyed() override;
 
     struct Impl;
 
@@ -72,7 +73,7 @@ private:
     void Unregister(Joint& j);
     void MarkDirty(Joint& j);
 
-    World& m_world;
+    World* m_world;  // null once the World is destroyed first
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -114,10 +114,7 @@ void Teleport(RigidBody& b, BodyState* s, const btTransform& pose) {
     s->rb->setInterpolationWorldTransform(pose);
     s->target = pose;
     s->rb->activate(true);
-    const Transform& t = b.transform();
-    s->writtenLocalPos = t.localPosition();
-    s->writtenLocalRot = t.localRotation();
-    s->writtenParent = t.parent();
+    s->writtenChangeCount = b.transform().changeCount();
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // Bullet-side state of the physics components. Included only by platform/physics sources:
 // nothing above this module sees a Bullet type.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -84,10 +85,9 @@ struct BodyState {
     btTransform prevPose = btTransform::getIdentity();  // at the start of the running step
     btVector3 preVelocity{0, 0, 0};                      // linear velocity before the step
     btTransform target = btTransform::getIdentity();     // kinematic: pose from the transform
-    // Local pose written to the transform after the last step; a difference means code moved it.
-    glm::vec3 writtenLocalPos{0.f};
-    glm::quat writtenLocalRot{1.f, 0.f, 0.f, 0.f};
-    const Transform* writtenParent = nullptr;
+    // Transform change count after the physics world last wrote or read the pose; a
+    // different count means code moved the transform (or changed its parent).
+    std::uint32_t writtenChangeCount = 0;
 };
 
 struct JointState {
