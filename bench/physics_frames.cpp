@@ -2,11 +2,13 @@
 //   Falling200: 200 dynamic boxes dropped on a floor, 1,000 steps of 1/60 s.
 //   FruitFrame: one frame of 60 falling fruit bodies (trigger spheres), 200 piece bodies
 //               (small boxes) and 10 static triggers on a floor; the raw side also scans the
-//               manifolds each step, as any contact report must.
+//               manifolds each step, as any contact report must. Both sides use the same
+//               shapes, masses, damping, CCD settings, solver and one 1/60 s step per frame.
 // The ratios platform / raw are printed after the benchmarks.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/world.h"
+#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -27,9 +30,8 @@ constexpr float kDt = 1.f / 60.f;
 constexpr int kFallSteps = 1000;
 constexpr int kFruitWarmup = 30;
 
-double g_best[4] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                    std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
-enum { kPlatformFall, kRawFall, kPlatformFruit, kRawFruit };
+double g_best[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+enum { kPlatformFall, kRawFall };
 double g_total[2] = {0, 0};  // fruit frames: platform, raw
 constexpr int kFruitFrames = 300;
 
@@ -77,7 +79,7 @@ void BM_Falling200_Platform(benchmark::State& state) {
     }
 }
 
-void BM_FruitFrame_Platform(benchmark::State& state) {
+std::unique_ptr<PlatformScene> FruitScenePlatform() {
     auto scene = std::make_unique<PlatformScene>();
     scene->Floor();
     for (int i = 0; i < 60; ++i) {
@@ -102,13 +104,7 @@ void BM_FruitFrame_Platform(benchmark::State& state) {
         c.SetTrigger(true);
     }
     for (int s = 0; s < kFruitWarmup; ++s) scene->Frame();
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        scene->Frame();
-        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(secs);
-        g_total[0] += secs;
-    }
+    return scene;
 }
 
 // ---- raw Bullet ----
@@ -184,7 +180,7 @@ void BM_Falling200_RawBullet(benchmark::State& state) {
     }
 }
 
-void BM_FruitFrame_RawBullet(benchmark::State& state) {
+std::unique_ptr<RawScene> FruitSceneRaw() {
     auto raw = std::make_unique<RawScene>();
     raw->Static(raw->Keep(new btBoxShape(btVector3(20, 0.5f, 20))), btVector3(0, 0, 0), false);
     btCollisionShape* fruit = raw->Keep(new btSphereShape(0.3f));
@@ -203,21 +199,50 @@ void BM_FruitFrame_RawBullet(benchmark::State& state) {
         raw->Static(zone, btVector3(p.x, p.y, p.z), true);
     }
     for (int s = 0; s < kFruitWarmup; ++s) raw->Step();
+    return raw;
+}
+
+// Both scenes advance frame by frame in turn (which side goes first alternates), so load
+// from other processes falls on both alike. Manual time is the platform frame; the raw
+// step and the ratio are counters. Heap allocations are counted over the platform frames.
+void BM_FruitFrame(benchmark::State& state) {
+    auto scene = FruitScenePlatform();
+    auto raw = FruitSceneRaw();
+    std::uint64_t allocs = 0;
+    int frame = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        raw->Step();
-        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(secs);
-        g_total[1] += secs;
+        double platformSecs = 0, rawSecs = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool platformNow = (side == 0) == (frame % 2 == 0);
+            const auto t0 = Clock::now();
+            const std::uint64_t a0 = testsupport::AllocationCount();
+            if (platformNow) scene->Frame();
+            else raw->Step();
+            const std::uint64_t a1 = testsupport::AllocationCount();
+            const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (platformNow) {
+                platformSecs = secs;
+                allocs += a1 - a0;
+            } else {
+                rawSecs = secs;
+            }
+        }
+        ++frame;
+        state.SetIterationTime(platformSecs);
+        g_total[0] += platformSecs;
+        g_total[1] += rawSecs;
         benchmark::DoNotOptimize(raw->touching);
     }
+    if (scene->physics.stepCount() != kFruitWarmup + frame) state.SkipWithError("wrong number of steps");
+    state.counters["raw_us"] = g_total[1] / frame * 1e6;
+    state.counters["ratio"] = g_total[1] > 0 ? g_total[0] / g_total[1] : 0.0;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frame;
 }
 
 BENCHMARK(BM_Falling200_Platform)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Falling200_RawBullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 // The fruit scene changes as it runs (bodies fall and settle): both sides run the same frames.
-BENCHMARK(BM_FruitFrame_Platform)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFruitFrames);
-BENCHMARK(BM_FruitFrame_RawBullet)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFruitFrames);
+BENCHMARK(BM_FruitFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFruitFrames);
 
 }  // namespace
 
