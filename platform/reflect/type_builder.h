@@ -111,10 +111,12 @@ template <class T, class R, class... A, std::size_t... I>
 void InvokeMember(R (T::*fn)(A...), Object* self, std::span<const ArgValue> args, std::index_sequence<I...>) {
     T* obj = dynamic_cast<T*>(self);
     if (!obj) throw MissingReferenceError("method called on an object of another class");
+    (void)args;  // unused for methods without parameters
     (obj->*fn)(ConvertArg<A>(args[I])...);
 }
 template <class R, class... A, std::size_t... I>
 void InvokeStatic(R (*fn)(A...), std::span<const ArgValue> args, std::index_sequence<I...>) {
+    (void)args;
     fn(ConvertArg<A>(args[I])...);
 }
 }  // namespace detail
