@@ -14,7 +14,12 @@ const std::shared_ptr<Material>& MaterialAsset::material() {
     }
     m_material = std::make_shared<Material>(std::move(s), name());
     m_material->renderOrder = renderOrder;
-    m_material->state.cull = cull;
+    switch (cull) {
+        case MaterialCull::ShaderDefault: break;  // as the shader's default state says
+        case MaterialCull::Back: m_material->state.cull = CullMode::Back; break;
+        case MaterialCull::Front: m_material->state.cull = CullMode::Front; break;
+        case MaterialCull::Off: m_material->state.cull = CullMode::Off; break;
+    }
     if (transparent) {
         m_material->state.blend = BlendMode::Alpha;
         m_material->state.depthWrite = false;

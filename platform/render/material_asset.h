@@ -32,6 +32,16 @@ inline void ReflectEnum(EnumBuilder<CullMode>& e) {
         .value("Off", CullMode::Off);
 }
 
+// A material asset's face culling: the shader's own setting unless the asset names one.
+enum class MaterialCull { ShaderDefault, Back, Front, Off };
+inline void ReflectEnum(EnumBuilder<MaterialCull>& e) {
+    e.name("MaterialCull")
+        .value("Default", MaterialCull::ShaderDefault)
+        .value("Back", MaterialCull::Back)
+        .value("Front", MaterialCull::Front)
+        .value("Off", MaterialCull::Off);
+}
+
 struct MaterialFloatValue {
     KESTREL_RECORD(MaterialFloatValue)
 public:
@@ -84,7 +94,7 @@ public:
     int renderOrder = 0;
     // Alpha-blended, drawn after opaque objects, without depth writes.
     bool transparent = false;
-    CullMode cull = CullMode::Back;
+    MaterialCull cull = MaterialCull::ShaderDefault;
     std::vector<MaterialFloatValue> floats;
     std::vector<MaterialColorValue> colors;
     std::vector<MaterialVectorValue> vectors;
