@@ -51,7 +51,9 @@ TEST_F(GameContentScenes, ConfiguredScenesAreInTheManifestAndLookupsCannotMistak
         const std::string file = std::filesystem::path(path).filename().string();
         const std::string scene = file.substr(0, file.find(".scene.json"));
         for (const std::string& searched : {definition->gameplayScene, definition->uiScene, config->bootScene})
-            if (scene != searched) EXPECT_EQ(scene.find(searched), std::string::npos) << scene << " contains " << searched;
+            if (scene != searched) {
+                EXPECT_EQ(scene.find(searched), std::string::npos) << scene << " contains " << searched;
+            }
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }

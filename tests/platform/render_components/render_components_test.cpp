@@ -329,7 +329,9 @@ TEST_F(RenderComponents, SmoothedRigApproachesWithoutOvershoot) {
         EXPECT_GE(x, last);
         EXPECT_LE(x, 10.f);
         last = x;
-        if (i == 17) EXPECT_GT(x, 5.f);  // about 0.3 s closes most of the gap
+        if (i == 17) {
+            EXPECT_GT(x, 5.f);  // about 0.3 s closes most of the gap
+        }
     }
     EXPECT_NEAR(last, 10.f, 1e-2f);
 }
