@@ -1,6 +1,9 @@
 #include "app/engine_systems.h"
 
 #include <iostream>
+#include <optional>
+
+#include <SDL.h>
 
 #include "platform/audio/audio_clip_asset.h"
 #include "platform/audio/audio_system.h"
@@ -33,22 +36,47 @@ struct RenderBundle {
     }
 };
 
-// Ends the run when the window is closed (SDL's quit event, seen by the input module).
-class QuitOnWindowClose : public WorldSystem {
+// Pause changes seen in the window's events, waiting to be delivered in the frame.
+struct PauseEvents {
+    std::optional<bool> pending;
+    bool paused = false;
+};
+
+// Ends the run when the window is closed (SDL's quit event, seen by the input module), and
+// delivers onAppPaused when the window is minimised or the app goes to the background.
+class AppLifecycleEvents : public WorldSystem {
 public:
-    explicit QuitOnWindowClose(World& world, InputSystem& input) : m_world(world), m_input(input) {
+    AppLifecycleEvents(World& world, InputSystem& input, std::shared_ptr<PauseEvents> pause)
+        : m_world(world), m_input(input), m_pause(std::move(pause)) {
         m_world.AddSystem(this, -49);
     }
-    ~QuitOnWindowClose() override { m_world.RemoveSystem(this); }
+    ~AppLifecycleEvents() override { m_world.RemoveSystem(this); }
     void OnPollInput() override {
         if (m_input.QuitRequested())
             if (Application* app = Application::Current()) app->RequestQuit();
+        if (m_pause->pending && *m_pause->pending != m_pause->paused) {
+            m_pause->paused = *m_pause->pending;
+            m_world.BroadcastAppPaused(m_pause->paused);
+        }
+        m_pause->pending.reset();
     }
 
 private:
     World& m_world;
     InputSystem& m_input;
+    std::shared_ptr<PauseEvents> m_pause;
 };
+
+void WatchPauseEvents(SdlInput& live, const std::shared_ptr<PauseEvents>& pause) {
+    live.SetEventObserver([pause](const SDL_Event& e) {
+        if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND) pause->pending = true;
+        if (e.type == SDL_APP_DIDENTERFOREGROUND) pause->pending = false;
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) pause->pending = true;
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) pause->pending = false;
+        }
+    });
+}
 }  // namespace
 
 bool OpenGameWindow(const AppOptions& options) {
@@ -89,13 +117,18 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
         source = LoadReplay(options.input);
         if (!source) LogWarn("app: the replay " + options.input + " is not used (see the error above)");
     }
-    if (!source && !options.headless) source = SdlInput::Create();
+    auto pause = std::make_shared<PauseEvents>();
+    if (!source && !options.headless) {
+        std::unique_ptr<SdlInput> live = SdlInput::Create();
+        if (live) WatchPauseEvents(*live, pause);
+        source = std::move(live);
+    }
     if (source && !options.recordInput.empty()) source = InputRecorder::Wrap(std::move(source), options.recordInput);
     input->SetSource(std::move(source));
     input->SetScreenSize(window ? window->Size() : glm::ivec2(options.windowWidth, options.windowHeight));
     world.AddSystem(input.get(), -50);
     keep.push_back(input);
-    keep.push_back(std::make_shared<QuitOnWindowClose>(world, *input));
+    keep.push_back(std::make_shared<AppLifecycleEvents>(world, *input, pause));
 
     // Rendering: OpenGL in the window; the null device (no graphics calls) when headless.
     auto render = std::make_shared<RenderBundle>();
