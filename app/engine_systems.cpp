@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "platform/app/lifecycle_system.h"
 #include "platform/audio/audio_clip_asset.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_recorder.h"
@@ -36,47 +37,6 @@ struct RenderBundle {
     }
 };
 
-// Pause changes seen in the window's events, waiting to be delivered in the frame.
-struct PauseEvents {
-    std::optional<bool> pending;
-    bool paused = false;
-};
-
-// Ends the run when the window is closed (SDL's quit event, seen by the input module), and
-// delivers onAppPaused when the window is minimised or the app goes to the background.
-class AppLifecycleEvents : public WorldSystem {
-public:
-    AppLifecycleEvents(World& world, InputSystem& input, std::shared_ptr<PauseEvents> pause)
-        : m_world(world), m_input(input), m_pause(std::move(pause)) {
-        m_world.AddSystem(this, -49);
-    }
-    ~AppLifecycleEvents() override { m_world.RemoveSystem(this); }
-    void OnPollInput() override {
-        if (m_input.QuitRequested())
-            if (Application* app = Application::Current()) app->RequestQuit();
-        if (m_pause->pending && *m_pause->pending != m_pause->paused) {
-            m_pause->paused = *m_pause->pending;
-            m_world.BroadcastAppPaused(m_pause->paused);
-        }
-        m_pause->pending.reset();
-    }
-
-private:
-    World& m_world;
-    InputSystem& m_input;
-    std::shared_ptr<PauseEvents> m_pause;
-};
-
-void WatchPauseEvents(SdlInput& live, const std::shared_ptr<PauseEvents>& pause) {
-    live.SetEventObserver([pause](const SDL_Event& e) {
-        if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND) pause->pending = true;
-        if (e.type == SDL_APP_DIDENTERFOREGROUND) pause->pending = false;
-        if (e.type == SDL_WINDOWEVENT) {
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) pause->pending = true;
-            if (e.window.event == SDL_WINDOWEVENT_RESTORED) pause->pending = false;
-        }
-    });
-}
 }  // namespace
 
 bool OpenGameWindow(const AppOptions& options) {
@@ -117,10 +77,13 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
         source = LoadReplay(options.input);
         if (!source) LogWarn("app: the replay " + options.input + " is not used (see the error above)");
     }
-    auto pause = std::make_shared<PauseEvents>();
+    auto lifecycle = std::make_shared<LifecycleSystem>(world, *input);
     if (!source && !options.headless) {
         std::unique_ptr<SdlInput> live = SdlInput::Create();
-        if (live) WatchPauseEvents(*live, pause);
+        if (live) {
+            LifecycleSystem* events = lifecycle.get();
+            live->SetEventObserver([events](const SDL_Event& e) { events->HandleEvent(e); });
+        }
         source = std::move(live);
     }
     if (source && !options.recordInput.empty()) source = InputRecorder::Wrap(std::move(source), options.recordInput);
@@ -128,7 +91,7 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
     input->SetScreenSize(window ? window->Size() : glm::ivec2(options.windowWidth, options.windowHeight));
     world.AddSystem(input.get(), -50);
     keep.push_back(input);
-    keep.push_back(std::make_shared<AppLifecycleEvents>(world, *input, pause));
+    keep.push_back(lifecycle);
 
     // Rendering: OpenGL in the window; the null device (no graphics calls) when headless.
     auto render = std::make_shared<RenderBundle>();

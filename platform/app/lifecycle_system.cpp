@@ -1,0 +1,38 @@
+#include "platform/app/lifecycle_system.h"
+
+#include "platform/app/application.h"
+
+namespace platform {
+
+LifecycleSystem::LifecycleSystem(World& world, InputSystem& input) : m_world(&world), m_input(input) {
+    world.AddSystem(this, -49);  // right after the input system
+}
+
+LifecycleSystem::~LifecycleSystem() {
+    if (m_world) m_world->RemoveSystem(this);
+}
+
+void LifecycleSystem::HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: m_pending = true; break;
+        case SDL_APP_DIDENTERFOREGROUND: m_pending = false; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_pending = true;
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_pending = false;
+            break;
+        default: break;
+    }
+}
+
+void LifecycleSystem::OnPollInput() {
+    if (m_input.QuitRequested())
+        if (Application* app = Application::Current()) app->RequestQuit();
+    if (m_pending && *m_pending != m_paused && m_world) {
+        m_paused = *m_pending;
+        m_world->BroadcastAppPaused(m_paused);
+    }
+    m_pending.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// Pause and resume from window events reach every live component once per change.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/lifecycle_system.h"
+#include "platform/scene/world.h"
+
+using namespace platform;
+
+namespace {
+class PauseProbe : public GameComponent {
+    KESTREL_CLASS(PauseProbe, GameComponent)
+public:
+    static void Reflect(TypeBuilder<PauseProbe>&) {}
+    std::vector<bool> seen;
+    void onAppPaused(bool paused) override { seen.push_back(paused); }
+};
+
+SDL_Event WindowEvent(Uint8 kind) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = kind;
+    return e;
+}
+}  // namespace
+
+TEST(Lifecycle, MinimiseAndRestoreDeliverPauseAndResumeOnce) {
+    World world;
+    InputSystem input;
+    world.AddSystem(&input, -50);
+    {
+        LifecycleSystem lifecycle(world, input);
+        PauseProbe& probe = world.CreateObject("probe").AddComponent<PauseProbe>();
+        PauseProbe& off = world.CreateObject("off").AddComponent<PauseProbe>();
+        off.SetEnabled(false);
+
+        lifecycle.HandleEvent(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+        lifecycle.HandleEvent(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+        EXPECT_TRUE(probe.seen.empty());  // delivered in the frame, not while polling
+        world.RunFrame(1.0 / 60);
+        SDL_Event background{};
+        background.type = SDL_APP_DIDENTERBACKGROUND;
+        lifecycle.HandleEvent(background);  // already paused: no second delivery
+        world.RunFrame(1.0 / 60);
+        lifecycle.HandleEvent(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+        world.RunFrame(1.0 / 60);
+        EXPECT_EQ(probe.seen, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(off.seen.empty());
+        EXPECT_FALSE(lifecycle.paused());
+    }
+    world.RemoveSystem(&input);
+}
