@@ -76,7 +76,7 @@ MaterialValue MaterialPropertyData::GetValue() const {
             return vectorValue;
         case MaterialValueKind::Texture:
         case MaterialValueKind::Texture2D:
-            return textureValue;
+            return GetTexture();
         case MaterialValueKind::String:
             break;
     }
@@ -130,6 +130,7 @@ bool MaterialPropertyData::Store(const MaterialValue& value,
     if (kind == MaterialValueKind::Texture || kind == MaterialValueKind::Texture2D) {
         const platform::TextureRef* t = std::get_if<platform::TextureRef>(&value);
         textureValue = t ? *t : nullptr;
+        textureAsset = nullptr;  // a value from code replaces the one from content
         return true;
     }
     LogError("Unified Renderer: Unsupported type detected!");

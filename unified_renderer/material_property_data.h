@@ -18,6 +18,7 @@
 #include "platform/math/color.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/shader.h"
+#include "platform/render/texture_asset.h"
 
 // The kind of a property value. Texture2D is the more specific texture type: records of
 // that kind come from content or a type override; values given by code are Texture.
@@ -68,6 +69,7 @@ public:
         t.field("colorValue", &MaterialPropertyData::colorValue);
         t.field("hdrColorValue", &MaterialPropertyData::hdrColorValue);
         t.field("vectorValue", &MaterialPropertyData::vectorValue);
+        t.field("textureValue", &MaterialPropertyData::textureAsset);
         t.field("isHdr", &MaterialPropertyData::isHdr);
     }
 
@@ -109,6 +111,13 @@ public:
         return Store(mValue, typeOverride);
     }
 
+    // The texture of a texture record: the one set by code, else the stored asset's, else null.
+    [[nodiscard]] platform::TextureRef GetTexture() const {
+        if (textureValue) return textureValue;
+        if (const platform::TextureAsset* a = textureAsset.get()) return a->texture();
+        return nullptr;
+    }
+
     void UpdateMaterialID(int id) { materialId = id; }
     // Switches the live colour field, copying the colour across so it does not change.
     void EnableHDR(bool enabled);
@@ -135,8 +144,10 @@ public:
     platform::Color colorValue{0.f, 0.f, 0.f, 0.f};
     platform::Color hdrColorValue{0.f, 0.f, 0.f, 0.f};
     glm::vec4 vectorValue{0.f};
-    // Not stored with the scene: textures are made by code.
+    // A texture given by code; when unset, the stored texture asset's texture is used.
     platform::TextureRef textureValue;
+    // The texture asset from content (stored as "textureValue": {"asset": "X.png"}).
+    platform::Ref<platform::TextureAsset> textureAsset;
     bool isHdr = false;
 
 private:

@@ -94,8 +94,8 @@ void UnifiedRenderer::WriteRecord(const MaterialPropertyData& record,
         case MaterialValueKind::Texture:
         case MaterialValueKind::Texture2D:
             // A record without a texture clears the whole block of its slot.
-            if (record.textureValue)
-                block.SetTexture(name, record.textureValue);
+            if (platform::TextureRef texture = record.GetTexture())
+                block.SetTexture(name, std::move(texture));
             else
                 block.Clear();
             break;

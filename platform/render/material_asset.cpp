@@ -27,6 +27,8 @@ const std::shared_ptr<Material>& MaterialAsset::material() {
     for (const auto& f : floats) m_material->SetFloat(f.name, f.value);
     for (const auto& c : colors) m_material->SetColor(c.name, c.value);
     for (const auto& v : vectors) m_material->SetVector(v.name, v.value);
+    for (const auto& t : textures)
+        if (const TextureAsset* a = t.texture.get()) m_material->SetTexture(t.name, a->texture());
     return m_material;
 }
 

@@ -4,7 +4,8 @@
 //   {"class": "MaterialAsset", "fields": {"shader": "Lit", "renderOrder": 0,
 //    "floats": [{"name": "_RimStrength", "value": 0.3}],
 //    "colors": [{"name": "_Color", "value": [0.4, 0.7, 0.3, 1]}],
-//    "vectors": [{"name": "_Tiling", "value": [1, 1, 0, 0]}]}}
+//    "vectors": [{"name": "_Tiling", "value": [1, 1, 0, 0]}],
+//    "textures": [{"name": "_MainTex", "texture": {"asset": "Textures/white_circle.png"}}]}}
 // The material is built on first use and rebuilt when the stored values change; every
 // renderer that refers to the asset shares it.
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/content/data_asset.h"
 #include "platform/math/color.h"
 #include "platform/render/material.h"
+#include "platform/render/texture_asset.h"
 
 namespace platform {
 
@@ -75,6 +77,18 @@ public:
     glm::vec4 value{0.f};
 };
 
+struct MaterialTextureValue {
+    KESTREL_RECORD(MaterialTextureValue)
+public:
+    static void Reflect(TypeBuilder<MaterialTextureValue>& t) {
+        t.field("name", &MaterialTextureValue::name);
+        t.field("texture", &MaterialTextureValue::texture);
+    }
+    std::string name;
+    // Empty (or gone) sets no texture: the shader's default stays.
+    Ref<TextureAsset> texture;
+};
+
 class MaterialAsset : public DataAsset {
     KESTREL_CLASS(MaterialAsset, DataAsset)
 public:
@@ -86,6 +100,7 @@ public:
         t.field("floats", &MaterialAsset::floats);
         t.field("colors", &MaterialAsset::colors);
         t.field("vectors", &MaterialAsset::vectors);
+        t.field("textures", &MaterialAsset::textures);
     }
 
     // Name of a built-in shader ("Lit", "Unlit", "JuiceGlass", "Pipe", "Particle"). An
@@ -98,6 +113,7 @@ public:
     std::vector<MaterialFloatValue> floats;
     std::vector<MaterialColorValue> colors;
     std::vector<MaterialVectorValue> vectors;
+    std::vector<MaterialTextureValue> textures;
 
     // The shared material built from the stored values (never null).
     [[nodiscard]] const std::shared_ptr<Material>& material();

@@ -7,13 +7,15 @@
 #include "platform/render/material_asset.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/texture_asset.h"
 
 namespace platform {
 
 void RegisterRenderModule() {
     if (ModuleRegistry::IsDefined("Platform.Render")) return;
     ModuleRegistry::Define("Platform.Render", {"Platform.Core"})
-        .Add<MeshFilter, MeshRenderer, Camera, CameraRig, Light, MaterialAsset>();
+        .Add<MeshFilter, MeshRenderer, Camera, CameraRig, Light, MaterialAsset,
+             TextureAsset>();
 }
 
 }  // namespace platform

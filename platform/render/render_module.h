@@ -1,5 +1,5 @@
 #pragma once
-// Registers the render components and the material asset ("Platform.Render"). Idempotent.
+// Registers the render components the material asset and the texture asset ("Platform.Render"). Idempotent.
 namespace platform {
 void RegisterRenderModule();
 }
