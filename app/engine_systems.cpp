@@ -17,6 +17,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/gl_device.h"
 #include "platform/render/render_system.h"
+#include "platform/render/texture_asset.h"
 #include "platform/render/window.h"
 #include "platform/tween/tween_system.h"
 
@@ -50,7 +51,10 @@ bool OpenGameWindow(const AppOptions& options) {
 }
 
 void CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
-    if (AssetDatabase* db = AssetDatabase::Current()) db->RegisterImporter(".wav", &ImportAudioClip);
+    if (AssetDatabase* db = AssetDatabase::Current()) {
+        db->RegisterImporter(".wav", &ImportAudioClip);
+        db->RegisterImporter(".png", &ImportTexture);
+    }
 
     // The settings store of this run, installed for the framework while the systems live.
     std::shared_ptr<PrefsStore> prefs(PrefsStore::Open(ResolveDataDirectory(options.dataDir)).release(),
