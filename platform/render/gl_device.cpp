@@ -241,6 +241,8 @@ public:
             const glm::vec2 half = (q.max - q.min) * 0.5f, mid = (q.max + q.min) * 0.5f;
             const float radius =
                 std::clamp(q.cornerRadius, 0.f, std::min(std::abs(half.x), std::abs(half.y)));
+            // Frame corners, in the order of UiQuad::Corner; the rounded-rect distance is
+            // measured in the quad's own frame, so it turns with the quad.
             const glm::vec2 corners[4] = {
                 {q.min.x, q.min.y}, {q.max.x, q.min.y}, {q.max.x, q.max.y}, {q.min.x, q.max.y}};
             const glm::vec2 uvs[4] = {{q.uvMin.x, q.uvMin.y},
@@ -249,10 +251,11 @@ public:
                                       {q.uvMin.x, q.uvMax.y}};
             for (int k = 0; k < 4; ++k) {
                 const glm::vec2 local = corners[k] - mid;
-                m_scratch.insert(m_scratch.end(),
-                                 {corners[k].x, corners[k].y, local.x, local.y, std::abs(half.x),
-                                  std::abs(half.y), uvs[k].x, uvs[k].y, q.color.r, q.color.g,
-                                  q.color.b, q.color.a, radius});
+                const glm::vec2 screen = q.ToScreen(corners[k]);
+                m_scratch.insert(
+                    m_scratch.end(),
+                    {screen.x, screen.y, local.x, local.y, std::abs(half.x), std::abs(half.y),
+                     uvs[k].x, uvs[k].y, q.color.r, q.color.g, q.color.b, q.color.a, radius});
             }
         }
         EnsureQuadIndices(quads.size());

@@ -50,6 +50,10 @@ struct Particle {
 };
 
 // A screen-space quad in pixels, origin bottom-left. A null texture draws the colour.
+// `min`/`max` (and the corner radius) are in the quad's own frame: frame point p is drawn
+// at origin + axisX·p.x + axisY·p.y. The default frame is the screen itself (an upright
+// quad); a rotated UI rect gets unit axes along its sides, so it draws as a rotated
+// rectangle (a parallelogram when the axes are not perpendicular).
 struct UiQuad {
     glm::vec2 min{0.f};
     glm::vec2 max{0.f};
@@ -58,6 +62,19 @@ struct UiQuad {
     Color color = Color::White();
     const Texture2D* texture = nullptr;  // valid until the frame is rendered
     float cornerRadius = 0.f;            // pixels
+    glm::vec2 origin{0.f};               // screen pixels
+    glm::vec2 axisX{1.f, 0.f};
+    glm::vec2 axisY{0.f, 1.f};
+
+    // Screen position of frame point `p`.
+    [[nodiscard]] glm::vec2 ToScreen(glm::vec2 p) const {
+        return origin + axisX * p.x + axisY * p.y;
+    }
+    // Screen corner k of 0..3: frame (min.x, min.y), (max.x, min.y), (max.x, max.y),
+    // (min.x, max.y); uv runs uvMin..uvMax the same way.
+    [[nodiscard]] glm::vec2 Corner(int k) const {
+        return ToScreen({k == 1 || k == 2 ? max.x : min.x, k >= 2 ? max.y : min.y});
+    }
 };
 
 struct DeviceStats {

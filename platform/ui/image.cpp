@@ -7,9 +7,10 @@ namespace platform {
 void Image::Populate(const UiPlacement& at, glm::vec2 offset, const Color* tint,
                      std::vector<UiQuad>& out) const {
     UiQuad q;
-    at.ScreenBounds(q.min, q.max);
-    q.min += offset;
-    q.max += offset;
+    const UiFrame f = at.Frame();
+    q.min = f.min;
+    q.max = f.max;
+    f.Place(q, offset);
     q.color = tint ? *tint : m_color;
     q.texture = activeSprite();
     const glm::vec2 s = at.PixelScale();

@@ -60,10 +60,11 @@ void Label::Populate(const UiPlacement& at, glm::vec2 offset, const Color* tint,
                      std::vector<UiQuad>& out) const {
     const Font* regular = UiFont(false);
     if (!regular || m_text.empty()) return;
-    glm::vec2 rmin, rmax;
-    at.ScreenBounds(rmin, rmax);
-    rmin += offset;
-    rmax += offset;
+    // Glyphs are laid out in the rect's frame, then placed with it, so a rotated label
+    // draws rotated text.
+    const UiFrame frame = at.Frame();
+    const glm::vec2 rmin = frame.min, rmax = frame.max;
+    const std::size_t first = out.size();
     const float px = fontSize * at.PixelScale().y;  // em size in screen pixels
     if (px <= 0.f) return;
     const auto& ls = lines();
@@ -88,6 +89,7 @@ void Label::Populate(const UiPlacement& at, glm::vec2 offset, const Color* tint,
         }
         baseline -= lineH;
     }
+    for (std::size_t i = first; i < out.size(); ++i) frame.Place(out[i], offset);
 }
 
 }  // namespace platform

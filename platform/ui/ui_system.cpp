@@ -34,10 +34,18 @@ bool Live(const GameComponent& c) {
 
 void DrawObject(const SceneObject& o, const UiPlacement& at, std::vector<UiQuad>& out) {
     const auto& comps = o.components();
+    UiFrame frame;
+    bool haveFrame = false;
     for (const auto& c : comps) {
         auto* s = dynamic_cast<const Shadow*>(c.get());
         if (!s || !Live(*s)) continue;
-        const glm::vec2 offset = s->effectDistance() * at.PixelScale();
+        if (!haveFrame) {
+            frame = at.Frame();
+            haveFrame = true;
+        }
+        // The effect distance is along the rect's own axes: the shadow turns with it.
+        const glm::vec2 d = s->effectDistance() * at.PixelScale();
+        const glm::vec2 offset = frame.axisX * d.x + frame.axisY * d.y;
         for (const auto& g : comps)
             if (auto* gr = dynamic_cast<const Graphic*>(g.get()); gr && Live(*gr)) {
                 Color tint = s->effectColor();
