@@ -45,8 +45,8 @@ std::unique_ptr<Object> ImportTexture(const std::filesystem::path& file) {
         return fail(std::string("malformed PNG (") + stbi_failure_reason() + ")");
     // Checked before decoding so a forged header cannot make us allocate gigabytes.
     if (w < 1 || h < 1 || w > Texture2D::kMaxSize || h > Texture2D::kMaxSize)
-        return fail("image size " + std::to_string(w) + "x" + std::to_string(h) +
-                    " outside 1.." + std::to_string(Texture2D::kMaxSize));
+        return fail("image size " + std::to_string(w) + "x" + std::to_string(h) + " outside 1.." +
+                    std::to_string(Texture2D::kMaxSize));
 
     stbi_uc* rgba = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
     if (!rgba) return fail(std::string("malformed PNG (") + stbi_failure_reason() + ")");

@@ -42,9 +42,8 @@ bool Write(const std::filesystem::path& file, int w, int h, const std::vector<st
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path out =
-        argc > 1 ? std::filesystem::path(argv[1])
-                 : std::filesystem::path(SC_CONTENT_DIR) / "Textures";
+    const std::filesystem::path out = argc > 1 ? std::filesystem::path(argv[1])
+                                               : std::filesystem::path(SC_CONTENT_DIR) / "Textures";
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     constexpr int kCircle = 32;  // pixels

@@ -23,7 +23,9 @@ const Color kMagenta(1.f, 0.f, 1.f, 1.f);
 
 // A 2x3 picture, every pixel different; row 0 is the top row as stored in the file.
 constexpr int kW = 2, kH = 3;
-std::uint8_t Channel(int x, int y, int c) { return static_cast<std::uint8_t>(40 * (y * kW + x) + 10 * c + 5); }
+std::uint8_t Channel(int x, int y, int c) {
+    return static_cast<std::uint8_t>(40 * (y * kW + x) + 10 * c + 5);
+}
 
 // Encodes the 2x3 picture with `comp` channels (1 grey, 2 grey+alpha, 3 RGB, 4 RGBA).
 std::string EncodePng(int comp) {
@@ -44,10 +46,14 @@ std::string EncodePng(int comp) {
 std::array<std::uint8_t, 4> Expected(int x, int y, int comp) {
     const std::uint8_t c0 = Channel(x, y, 0);
     switch (comp) {
-        case 1: return {c0, c0, c0, 255};
-        case 2: return {c0, c0, c0, Channel(x, y, 1)};
-        case 3: return {c0, Channel(x, y, 1), Channel(x, y, 2), 255};
-        default: return {c0, Channel(x, y, 1), Channel(x, y, 2), Channel(x, y, 3)};
+        case 1:
+            return {c0, c0, c0, 255};
+        case 2:
+            return {c0, c0, c0, Channel(x, y, 1)};
+        case 3:
+            return {c0, Channel(x, y, 1), Channel(x, y, 2), 255};
+        default:
+            return {c0, Channel(x, y, 1), Channel(x, y, 2), Channel(x, y, 3)};
     }
 }
 
@@ -88,7 +94,8 @@ TEST_F(TextureAssetTest, DecodesEveryChannelLayoutBottomRowFirst) {
             }
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_EQ(assets->Load<TextureAsset>("Textures/c4.png"), assets->Load<TextureAsset>("Textures/c4.png"));
+    EXPECT_EQ(assets->Load<TextureAsset>("Textures/c4.png"),
+              assets->Load<TextureAsset>("Textures/c4.png"));
 }
 
 TEST_F(TextureAssetTest, CommittedWhiteCircleIsAnOpaqueDiscOnClear) {
@@ -190,7 +197,8 @@ TEST_F(TextureAssetTest, MaterialTexturesComeFromContentAndABrokenOneStillLoads)
 }
 
 TEST_F(TextureAssetTest, PropertyRecordTextureFromContentReachesTheRendererBlock) {
-    WriteContent("Materials/M.asset.json", R"({"class": "MaterialAsset", "fields": {"shader": "Unlit"}})");
+    WriteContent("Materials/M.asset.json",
+                 R"({"class": "MaterialAsset", "fields": {"shader": "Unlit"}})");
     WriteContent("Scenes/T.scene.json", R"({"objects": [{"id": 1, "name": "Jar", "components": [
       {"id": 2, "class": "MeshFilter", "fields": {"kind": "Cylinder"}},
       {"id": 3, "class": "MeshRenderer", "fields": {"materials": [{"asset": "Materials/M.asset.json"}]}},
