@@ -14,43 +14,20 @@
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/shadow.h"
 #include "platform/ui/ui_system.h"
-#include "tests/support/world_fixture.h"
+#include "tests/platform/ui/ui_gl_fixture.h"
 
 using namespace platform;
+using testsupport::Rgb;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-class UiGlTest : public testsupport::WorldFixture {
+class UiGlTest : public testsupport::UiGlFixture {
 protected:
     void SetUp() override {
-        WorldFixture::SetUp();
-        WindowSettings s;
-        s.width = 96;
-        s.height = 160;
-        s.vsync = 0;
-        s.title = "ui test";
-        LogCapture quiet;
-        window = Window::Create(s);
-        if (!window) GTEST_SKIP() << "no GL context";
-        device = CreateGlDevice(*window);
-        if (!device) GTEST_SKIP() << "GL context too old";
-        renderer = std::make_unique<Renderer>(*device);
-        camera.orthographic = true;
+        UiGlFixture::SetUp();
+        OpenGl(96, 160, "ui test");
+        if (IsSkipped()) return;
         camera.orthographicSize = 1.f;
-        camera.position = {0.f, 0.f, -5.f};
-        camera.backgroundColor = Color(0.f, 0.f, 0.f);
-        camera.viewportSize = device->FramebufferSize();
-        canvas = &world->CreateObject("canvas").AddComponent<Canvas>();
-    }
-    void TearDown() override {
-        renderer.reset();
-        device.reset();
-        window.reset();
-        WorldFixture::TearDown();
     }
     Image& Box(glm::vec2 min, glm::vec2 size, const Color& c) {
         SceneObject& o = world->CreateObject("box", &canvas->transform());
@@ -62,31 +39,6 @@ protected:
         img.SetColor(c);
         return img;
     }
-    void Draw() {
-        DrawList list;
-        CollectParticles(*world, camera, list);
-        CollectUi(*world, device->FramebufferSize(), list);
-        renderer->Render(list, camera);
-        ASSERT_TRUE(renderer->ReadPixels(pixels, size));
-        window->Present();
-    }
-    Rgb At(int x, int y) const {
-        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size.x + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    static void ExpectNear(Rgb got, Rgb want, int tol, const char* what) {
-        EXPECT_NEAR(got.r, want.r, tol) << what;
-        EXPECT_NEAR(got.g, want.g, tol) << what;
-        EXPECT_NEAR(got.b, want.b, tol) << what;
-    }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<GraphicsDevice> device;
-    std::unique_ptr<Renderer> renderer;
-    CameraView camera;
-    Canvas* canvas = nullptr;
-    glm::ivec2 size{0};
-    std::vector<std::uint8_t> pixels;
 };
 
 TEST_F(UiGlTest, ImageShadowRoundedCornersLabelAndParticlesShowOnScreen) {

@@ -11,42 +11,18 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/ui_system.h"
-#include "tests/support/world_fixture.h"
+#include "tests/platform/ui/ui_gl_fixture.h"
 
 using namespace platform;
+using testsupport::Rgb;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-class UiRotationGlTest : public testsupport::WorldFixture {
+class UiRotationGlTest : public testsupport::UiGlFixture {
 protected:
     void SetUp() override {
-        WorldFixture::SetUp();
-        WindowSettings s;
-        s.width = 128;
-        s.height = 200;
-        s.vsync = 0;
-        s.title = "ui rotation test";
-        LogCapture quiet;
-        window = Window::Create(s);
-        if (!window) GTEST_SKIP() << "no GL context";
-        device = CreateGlDevice(*window);
-        if (!device) GTEST_SKIP() << "GL context too old";
-        renderer = std::make_unique<Renderer>(*device);
-        camera.orthographic = true;
-        camera.position = {0.f, 0.f, -5.f};
-        camera.backgroundColor = Color(0.f, 0.f, 0.f);
-        camera.viewportSize = device->FramebufferSize();
-        canvas = &world->CreateObject("canvas").AddComponent<Canvas>();
-    }
-    void TearDown() override {
-        renderer.reset();
-        device.reset();
-        window.reset();
-        WorldFixture::TearDown();
+        UiGlFixture::SetUp();
+        OpenGl(128, 200, "ui rotation test");
     }
     // An image of `size` centred on screen point `centre`, turned `degrees` about z.
     Image& Turned(glm::vec2 centre, glm::vec2 size, float degrees, const Color& c) {
@@ -60,30 +36,6 @@ protected:
         o.transform().SetLocalEulerAngles({0.f, 0.f, degrees});
         return img;
     }
-    void Draw() {
-        DrawList list;
-        CollectUi(*world, device->FramebufferSize(), list);
-        renderer->Render(list, camera);
-        ASSERT_TRUE(renderer->ReadPixels(pixels, size));
-        window->Present();
-    }
-    Rgb At(int x, int y) const {
-        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size.x + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    static void ExpectNear(Rgb got, Rgb want, int tol, const std::string& what) {
-        EXPECT_NEAR(got.r, want.r, tol) << what;
-        EXPECT_NEAR(got.g, want.g, tol) << what;
-        EXPECT_NEAR(got.b, want.b, tol) << what;
-    }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<GraphicsDevice> device;
-    std::unique_ptr<Renderer> renderer;
-    CameraView camera;
-    Canvas* canvas = nullptr;
-    glm::ivec2 size{0};
-    std::vector<std::uint8_t> pixels;
 };
 
 TEST_F(UiRotationGlTest, TurnedBarPictureAndRoundedSquareDrawTurned) {
