@@ -61,14 +61,14 @@ AudioClip AudioClip::Load(const std::string& path, int sampleRate) {
         LogClipError(path, std::string("cannot open file (") + SDL_GetError() + ")");
         return empty();
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     WavBuffer wav;
     Uint32 byteCount = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &wav.data, &byteCount)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &format, &wav.data, &byteCount)) {
         LogClipError(path, std::string("not a readable WAV file (") + SDL_GetError() + ")");
         return empty();
     }
-    const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    const int frameBytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
     if (frameBytes <= 0 || byteCount < static_cast<Uint32>(frameBytes)) {
         LogClipError(path, "contains no samples");
         return empty();
@@ -76,7 +76,7 @@ AudioClip AudioClip::Load(const std::string& path, int sampleRate) {
     byteCount -= byteCount % static_cast<Uint32>(frameBytes);
 
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels,
+    if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS, kChannels,
                           sampleRate) < 0) {
         LogClipError(path, std::string("unsupported sample format (") + SDL_GetError() + ")");
         return empty();
