@@ -535,75 +535,37 @@ bool TweenEngine::ChangeValues(TweenSlot& s, TweenKind kind, const glm::vec4* st
     return true;
 }
 
-int TweenEngine::Kill(const void* target, bool complete) {
-    if (!target) return 0;
+int TweenEngine::FinishMatching(const void* target, bool complete, bool withCallbacks) {
     int n = 0;
     ++m_busy;
+    // Only tweens alive at the call: tweens that callbacks create meanwhile are left running
+    // (a callback chain that starts a new tween on completion must not make this endless).
     const std::size_t count = m_active.size();
     for (std::size_t i = 0; i < count; ++i) {
         TweenSlot& s = *m_slots[m_active[i]];
-        if (s.state != SlotState::Alive || s.target != target) continue;
+        if (s.state != SlotState::Alive || (target && s.target != target)) continue;
         ++n;
         if (complete)
-            CompleteSlot(s, true);
+            CompleteSlot(s, withCallbacks);
         else
             KillSlot(s);
     }
     --m_busy;
     Recycle();
     return n;
+}
+
+int TweenEngine::Kill(const void* target, bool complete) {
+    return target ? FinishMatching(target, complete, true) : 0;
 }
 
 int TweenEngine::Complete(const void* target, bool withCallbacks) {
-    if (!target) return 0;
-    int n = 0;
-    ++m_busy;
-    const std::size_t count = m_active.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        TweenSlot& s = *m_slots[m_active[i]];
-        if (s.state != SlotState::Alive || s.target != target) continue;
-        ++n;
-        CompleteSlot(s, withCallbacks);
-    }
-    --m_busy;
-    Recycle();
-    return n;
+    return target ? FinishMatching(target, true, withCallbacks) : 0;
 }
 
-int TweenEngine::KillAll(bool complete) {
-    int n = 0;
-    ++m_busy;
-    const std::size_t count = m_active.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        TweenSlot& s = *m_slots[m_active[i]];
-        if (s.state != SlotState::Alive) continue;
-        ++n;
-        if (complete)
-            CompleteSlot(s, true);
-        else
-            KillSlot(s);
-    }
-    --m_busy;
-    Recycle();
-    return n;
-}
+int TweenEngine::KillAll(bool complete) { return FinishMatching(nullptr, complete, true); }
 
-int TweenEngine::CompleteAll(bool withCallbacks) {
-    int n = 0;
-    ++m_busy;
-    // Tweens that callbacks create meanwhile are left running (a callback chain that
-    // starts a new tween on completion must not make this loop endless).
-    const std::size_t count = m_active.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        TweenSlot& s = *m_slots[m_active[i]];
-        if (s.state != SlotState::Alive) continue;
-        ++n;
-        CompleteSlot(s, withCallbacks);
-    }
-    --m_busy;
-    Recycle();
-    return n;
-}
+int TweenEngine::CompleteAll(bool withCallbacks) { return FinishMatching(nullptr, true, withCallbacks); }
 
 bool TweenEngine::IsTweening(const void* target) const {
     if (!target) return false;

@@ -248,6 +248,8 @@ private:
     bool DropIfLinkLost(detail::TweenSlot& s);
     // Runs a user callback guarded so that slots are not recycled while it runs.
     void Invoke(const std::function<void()>& f);
+    // Completes or kills the alive tweens of `target` (all when null); answers how many.
+    int FinishMatching(const void* target, bool complete, bool withCallbacks);
     void Recycle();
     float NextRandom();  // uniform in [0, 1)
 
