@@ -2,11 +2,20 @@
 
 #include "framework/core/type_catalogue.h"
 #include "framework/kestrel_module.h"
+#include "game/blender/blender.h"
+#include "game/blender/combo_manager.h"
+#include "game/camera/camera_controller.h"
+#include "game/character/character_visuals.h"
+#include "game/core/dependency_behaviour.h"
 #include "game/economy/currency_manager.h"
 #include "game/events/eventer.h"
 #include "game/extensions.h"
+#include "game/flow/game_manager.h"
+#include "game/fruit/slice_pfx_controller.h"
+#include "game/player/player_controller.h"
 #include "game/upgrades/upgrade_so.h"
 #include "game/scenes/scene_definition.h"
+#include "game/ui/ui_manager.h"
 #include "game/utilities/scene_object_tools.h"
 #include "haptics/haptics_module.h"
 #include "platform/app/platform_modules.h"
@@ -24,7 +33,15 @@ void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
                                      "Kestrel.UnifiedRenderer.Tweening", platform::kPlatformCoreModule};
     deps.insert(deps.end(), extraDependencies.begin(), extraDependencies.end());
     platform::ModuleRegistry::Define(AssemblyInfoProviders::MAIN_ASSEMBLY_NAME, deps)
-        .Add<LocalEvents, OnLocalEventAttribute, Cuttable, SlicedFruit>()
+        .Add<DependencyBehaviour>()
+        .AddGeneric<ServiceDependencyBehaviour>()
+        .Add<GameManager>()
+        .Add<LocalEvents, OnLocalEventAttribute, Cuttable, SlicedFruit, SlicePfxController>()
+        // The event bus calls listeners in this order: Blender, ComboManager, then the
+        // interface (UiManager) and the juice glass.
+        .Add<Blender, ComboManager>()
+        .Add<PlayerController, CharacterVisuals, CameraController>()
+        .Add<UiManager>()
         .Add<Eventer, CurrencyManager>()
         .Add<UpgradeLevel, UpgradeSO>()
         .Add<SceneDefinition>()

@@ -17,9 +17,10 @@
 
 namespace showcase {
 
-// The content folder of the showcase (Scenes/Showcase.scene.json, Materials/).
+// The content folder of the showcase (Scenes/Showcase.scene.json, Materials/), found from the
+// source tree's content folder (__FILE__ may be relative under a compiler cache).
 inline std::filesystem::path ContentDir() {
-    return std::filesystem::path(__FILE__).parent_path() / "content";
+    return std::filesystem::path(SC_CONTENT_DIR).parent_path() / "tests" / "platform" / "showcase" / "content";
 }
 
 inline constexpr const char* kSceneName = "Showcase";

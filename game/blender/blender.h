@@ -1,0 +1,27 @@
+#pragma once
+// Blender: the feedback of the fruit pipeline — a haptic pulse and a sound for every slice, a
+// coloured drip and a random propeller shake for every blended piece, confetti and the win
+// sound when the game finishes.
+#include <glm/vec2.hpp>
+
+#include "framework/audio/sound_asset.h"
+#include "game/core/dependency_behaviour.h"
+#include "platform/tween/tween_engine.h"
+
+class Blender : public ServiceDependencyBehaviour<Blender> {
+    KESTREL_CLASS(Blender, ServiceDependencyBehaviour<Blender>)
+public:
+    static void Reflect(TypeBuilder<Blender>& t);
+
+    Ref<Transform> dripPfxPosTran;
+    Ref<Transform> blenderPropeller;
+    glm::vec2 shakeStrengthMinMax{0.f, 0.f};  // world units
+    glm::vec2 shakeDurMinMax{0.f, 0.f};       // seconds
+    glm::vec2 shakeVibratoMinMax{0.f, 0.f};   // vibration count
+    Ref<SceneObject> confettiShowObj;
+    Ref<SoundAsset> sliceSound;
+    Ref<SoundAsset> winSound;
+
+protected:
+    platform::TweenHandle propellerShake;
+};

@@ -1,0 +1,3 @@
+#include "game/character/character_visuals.h"
+
+void CharacterVisuals::Reflect(TypeBuilder<CharacterVisuals>&) {}
