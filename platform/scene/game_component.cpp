@@ -1,5 +1,7 @@
 #include "platform/scene/game_component.h"
 
+#include <stdexcept>
+
 #include "platform/log/log.h"
 #include "platform/scene/world.h"
 
@@ -16,14 +18,22 @@ std::string GameComponent::DisplayName() const {
     return m_object ? m_object->name() + " (" + GetType().name() + ")" : GetType().name();
 }
 
+World& GameComponent::world() const {
+    if (m_object)
+        if (World* w = m_object->world()) return *w;
+    if (World* w = World::Default()) return *w;
+    throw std::logic_error("the component " + DisplayName() + " is in no world and there is no default world");
+}
+
 void GameComponent::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
-    if (World* w = World::Current(); w && m_object && !m_object->isTemplate()) w->OnEnabledChanged(*this);
+    if (!m_object) return;
+    if (World* w = m_object->world()) w->OnEnabledChanged(*this);
 }
 
 TaskHandle GameComponent::StartTask(FrameTask task) {
-    World* w = World::Current();
+    World* w = m_object ? m_object->world() : nullptr;
     if (!w) return {};
     if (!m_live) {
         LogWarn("tasks: cannot start a frame task on an inactive component", this);
@@ -33,11 +43,11 @@ TaskHandle GameComponent::StartTask(FrameTask task) {
 }
 
 void GameComponent::StopTask(TaskHandle handle) {
-    if (World* w = World::Current()) w->tasks().Stop(handle);
+    if (World* w = m_object ? m_object->world() : nullptr) w->tasks().Stop(handle);
 }
 
 void GameComponent::StopAllTasks() {
-    if (World* w = World::Current()) w->tasks().StopAllOf(this);
+    if (World* w = m_object ? m_object->world() : nullptr) w->tasks().StopAllOf(this);
 }
 
 }  // namespace platform

@@ -55,6 +55,12 @@ public:
 
     // ---- state ----
     [[nodiscard]] SceneObject& sceneObject() const { return *m_object; }
+    // The world this component lives in, and through it the engine systems:
+    //     world().system<PhysicsWorld>().Raycast(...);      // throws when there is none
+    //     if (auto* audio = world().FindSystem<AudioSystem>()) ...
+    // A component that is not in a world (part of a template) answers the default world;
+    // throws std::logic_error when there is none either.
+    [[nodiscard]] World& world() const;
     [[nodiscard]] Transform& transform() const;
     [[nodiscard]] const std::string& name() const;
     [[nodiscard]] bool enabled() const { return m_enabled; }

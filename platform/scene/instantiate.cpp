@@ -101,6 +101,9 @@ void World::AttachDetachedChild(SceneObject& parent, std::unique_ptr<SceneObject
 }
 
 SceneObject& World::AdoptDetached(std::unique_ptr<SceneObject> object, Transform* parent) {
+    if (parent)
+        if (World* owner = parent->sceneObject().world(); owner && owner != this)
+            return owner->AdoptDetached(std::move(object), parent);
     SceneObject& ref = *object;
     Scene* scene;
     if (parent) {

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class World;
+
 class Scene : public Object {
     KESTREL_CLASS(Scene, Object)
 public:
@@ -26,6 +28,9 @@ public:
     // True once activated and until unloaded.
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
     [[nodiscard]] bool isKeepAlive() const { return m_keepAlive; }
+    // The world this scene belongs to: set when the world creates or adopts it (a scene
+    // that a loader is still building knows its world already). Null for a free scene.
+    [[nodiscard]] World* world() const { return m_world; }
     std::string DisplayName() const override { return m_name; }
 
     [[nodiscard]] const std::vector<std::unique_ptr<SceneObject>>& roots() const { return m_roots; }
@@ -40,6 +45,7 @@ private:
     friend struct SceneAccess;
 
     std::string m_name, m_path;
+    World* m_world = nullptr;
     int m_buildIndex;
     bool m_loaded = false;
     bool m_keepAlive = false;
@@ -50,6 +56,7 @@ private:
 struct SceneAccess {
     static void SetRoots(Scene& scene, std::vector<std::unique_ptr<SceneObject>> roots);
     static void SetBuildIndex(Scene& scene, int index) { scene.m_buildIndex = index; }
+    static void SetWorld(Scene& scene, World* world) { scene.m_world = world; }
     static void SetSceneRecursive(SceneObject& o, Scene* s);
 };
 

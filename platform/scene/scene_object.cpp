@@ -30,8 +30,10 @@ void SceneObject::SetActive(bool active) {
     const bool parentActive = !m_parent || m_parent->activeInHierarchy();
     m_activeSelf = active;
     if (!parentActive || isTemplate()) return;
-    if (World* w = World::Current()) w->OnActiveChanged(*this, active);
+    if (World* w = world()) w->OnActiveChanged(*this, active);
 }
+
+World* SceneObject::world() const { return m_scene ? m_scene->world() : nullptr; }
 
 Transform& SceneObject::transform() const { return static_cast<Transform&>(*m_components.front()); }
 
@@ -49,7 +51,7 @@ void SceneObject::Attach(std::unique_ptr<GameComponent> c) {
     GameComponent& ref = *c;
     ref.m_object = this;
     m_components.push_back(std::move(c));
-    if (World* w = World::Current()) w->OnComponentAttached(ref);
+    World::OnComponentAttached(ref);
 }
 
 }  // namespace platform

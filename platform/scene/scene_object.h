@@ -14,6 +14,7 @@ namespace platform {
 
 class Scene;
 class Transform;
+class World;
 
 class SceneObject : public Object {
     KESTREL_CLASS(SceneObject, Object)
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] Transform& transform() const;
     // The scene it belongs to (the keep-alive scene for kept objects); null for templates.
     [[nodiscard]] Scene* scene() const { return m_scene; }
+    // The world of its scene; null for templates and trees that are not in a world yet.
+    [[nodiscard]] World* world() const;
     [[nodiscard]] SceneObject* parent() const { return m_parent; }
     [[nodiscard]] const std::vector<std::unique_ptr<SceneObject>>& children() const { return m_children; }
     // Part of a template (not in any scene): its components get no hooks.

@@ -184,6 +184,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     SceneObject* np = newParent ? &newParent->sceneObject() : nullptr;
     if (np == o.parent()) return;
     if (newParent && newParent->IsChildOf(*this)) throw std::logic_error("SetParent: a transform cannot become its own descendant");
+    if (np && np->world() && o.world() && np->world() != o.world())
+        throw std::logic_error("SetParent: the new parent is in another world");
     const glm::vec3 wp = position();
     const glm::quat wr = rotation();
     const glm::vec3 ws = lossyScale();
@@ -206,9 +208,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     o.m_parent = np;
     if (np) np->m_children.push_back(std::move(self));
     else if (targetScene) targetScene->m_roots.push_back(std::move(self));
-    if (targetScene != o.m_scene) {
-        if (World* w = World::Current()) w->MoveToScene(o, targetScene);
-    }
+    if (targetScene != o.m_scene) World::MoveToScene(o, targetScene);
     ++m_changeCount;
     MarkDirty();
     if (worldPositionStays) {
@@ -219,7 +219,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     const bool nowActive = o.activeInHierarchy();
     if (wasActive != nowActive && !o.isTemplate())
-        if (World* w = World::Current()) w->OnActiveChanged(o, nowActive);
+        if (World* w = o.world()) w->OnActiveChanged(o, nowActive);
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <cxxabi.h>
+#include <cstdlib>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -10,8 +12,12 @@
 namespace platform {
 namespace {
 World* g_current = nullptr;
+World* g_default = nullptr;
 std::uint64_t g_nextSerial = 1;
+std::size_t g_nextSystemSlot = 0;
 }  // namespace
+
+std::size_t detail::NextSystemSlot() { return g_nextSystemSlot++; }
 
 bool World::UpdateOrder(const GameComponent* a, const GameComponent* b) {
     if (a->m_order != b->m_order) return a->m_order < b->m_order;
@@ -21,8 +27,10 @@ bool World::UpdateOrder(const GameComponent* a, const GameComponent* b) {
 World::World() : m_keepAlive(std::make_unique<Scene>("KeepAlive")) {
     m_keepAlive->m_loaded = true;
     m_keepAlive->m_keepAlive = true;
+    m_keepAlive->m_world = this;
     m_previous = g_current;
     g_current = this;
+    if (!g_default) g_default = this;
     m_updates.reserve(1024);
     m_toInsert.reserve(256);
     m_scratch.reserve(1024);
@@ -35,6 +43,7 @@ World::World() : m_keepAlive(std::make_unique<Scene>("KeepAlive")) {
 World::~World() {
     const std::vector<SystemEntry> systems = m_systems;
     m_systems.clear();
+    ++m_systemsGeneration;
     for (const SystemEntry& e : systems) e.system->OnWorldDestroyed();
     // Tear down without hooks: the run is over.
     m_updates.clear();
@@ -43,6 +52,7 @@ World::~World() {
     m_scenes.clear();
     m_keepAlive.reset();
     if (g_current == this) g_current = m_previous;
+    if (g_default == this) g_default = nullptr;
 }
 
 World* World::Current() { return g_current; }
@@ -52,15 +62,39 @@ World& World::Get() {
     return *g_current;
 }
 
+World* World::Default() { return g_default; }
+
+World& World::GetDefault() {
+    if (!g_default) throw std::logic_error("there is no default world");
+    return *g_default;
+}
+
+void World::SetDefault(World* world) { g_default = world; }
+
+void World::CacheSystem(std::size_t slot, void* system) const {
+    if (slot >= m_systemCache.size()) m_systemCache.resize(slot + 1);
+    m_systemCache[slot] = CachedSystem{system, m_systemsGeneration};
+}
+
+void World::ThrowNoSystem(const char* mangledName) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangledName, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangledName;
+    std::free(plain);
+    throw std::logic_error("the world has no " + name);
+}
+
 void World::AddSystem(WorldSystem* system, int priority) {
     RemoveSystem(system);
     auto it = std::upper_bound(m_systems.begin(), m_systems.end(), priority,
                                [](int p, const SystemEntry& e) { return p < e.priority; });
     m_systems.insert(it, SystemEntry{system, priority});
+    ++m_systemsGeneration;
 }
 
 void World::RemoveSystem(WorldSystem* system) {
     std::erase_if(m_systems, [&](const SystemEntry& e) { return e.system == system; });
+    ++m_systemsGeneration;
 }
 
 // ---- scenes ----
@@ -72,6 +106,7 @@ Scene& World::CreateScene(std::string name, std::string path, int buildIndex) {
 Scene& World::AddLoadedScene(std::unique_ptr<Scene> scene) {
     Scene& s = *scene;
     s.m_loaded = true;
+    s.m_world = this;
     m_scenes.push_back(std::move(scene));
     if (!m_active) m_active = &s;
     std::vector<GameComponent*> comps;
@@ -144,6 +179,7 @@ SceneObject& World::CreateObject(std::string name, Transform* parent) {
 void World::KeepAlive(SceneObject& object) {
     SceneObject& root = object.transform().root().sceneObject();
     if (root.m_scene == m_keepAlive.get()) return;
+    if (World* owner = root.world(); owner && owner != this) return owner->KeepAlive(root);
     Scene* from = root.m_scene;
     if (!from) return;
     auto it = std::find_if(from->m_roots.begin(), from->m_roots.end(), [&](const auto& p) { return p.get() == &root; });
@@ -243,8 +279,10 @@ void World::OnComponentAttached(GameComponent& c) {
     c.m_order = c.GetType().ExecutionOrder();
     SceneObject& o = *c.m_object;
     if (o.isTemplate() || !o.m_scene->isLoaded() || !o.activeInHierarchy()) return;
+    World* w = o.m_scene->m_world;
+    if (!w) return;
     std::vector<GameComponent*> one{&c};
-    AwakenComponents(one);
+    w->AwakenComponents(one);
 }
 
 void World::OnActiveChanged(SceneObject& root, bool nowActive) {
@@ -276,8 +314,16 @@ void World::OnEnabledChanged(GameComponent& c) {
 }
 
 // ---- destroy ----
+World* World::OwnerOf(Object* target) {
+    if (auto* o = dynamic_cast<SceneObject*>(target)) return o->world();
+    if (auto* c = dynamic_cast<GameComponent*>(target)) return c->m_object ? c->m_object->world() : nullptr;
+    return nullptr;
+}
+
 void World::Destroy(Object* target) {
     if (!target || target->IsDestroyRequested()) return;
+    // An object of another world is destroyed by that world, at the end of its frame.
+    if (World* owner = OwnerOf(target); owner && owner != this) return owner->Destroy(target);
     if (dynamic_cast<Transform*>(target)) {
         LogErr("scene: a Transform cannot be destroyed on its own; destroy its object instead", target);
         return;
@@ -294,6 +340,7 @@ void World::Destroy(Object* target) {
 
 void World::DestroyImmediate(Object* target) {
     if (!target) return;
+    if (World* owner = OwnerOf(target); owner && owner != this) return owner->DestroyImmediate(target);
     if (dynamic_cast<Transform*>(target)) {
         LogErr("scene: a Transform cannot be destroyed on its own; destroy its object instead", target);
         return;

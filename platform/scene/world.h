@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -41,6 +42,16 @@ public:
     virtual void OnWorldDestroyed() {}
 };
 
+namespace detail {
+std::size_t NextSystemSlot();
+// A small index per system class, for the world's lookup cache.
+template <class T>
+std::size_t SystemSlot() {
+    static const std::size_t slot = NextSystemSlot();
+    return slot;
+}
+}  // namespace detail
+
 class World {
 public:
     World();
@@ -53,18 +64,42 @@ public:
     // The current world; throws std::logic_error when there is none.
     static World& Get();
 
+    // The process-wide default world, for code that has no object to ask (static helpers,
+    // tools): the world given to SetDefault, else the first world made while there was no
+    // default. A later world never takes over silently; when the default world is destroyed
+    // there is none until another is made or set. Components use world() instead.
+    static World* Default();
+    // The default world; throws std::logic_error when there is none.
+    static World& GetDefault();
+    static void SetDefault(World* world);
+
     [[nodiscard]] FrameClock& clock() { return m_clock; }
     [[nodiscard]] TaskScheduler& tasks() { return m_tasks; }
 
     // Systems take part in the frame phases in ascending priority. The world does not own them.
     void AddSystem(WorldSystem* system, int priority = 0);
     void RemoveSystem(WorldSystem* system);
-    // The first system of class T, or null.
+    // The first system of class T (or implementing T), or null. Cached per class until a
+    // system is added or removed, so a lookup per frame costs an index.
     template <class T>
     T* FindSystem() const {
+        const std::size_t slot = detail::SystemSlot<T>();
+        if (slot < m_systemCache.size() && m_systemCache[slot].generation == m_systemsGeneration)
+            return static_cast<T*>(m_systemCache[slot].system);
+        T* found = nullptr;
         for (const auto& s : m_systems)
-            if (auto* p = dynamic_cast<T*>(s.system)) return p;
-        return nullptr;
+            if (auto* p = dynamic_cast<T*>(s.system)) {
+                found = p;
+                break;
+            }
+        CacheSystem(slot, found);
+        return found;
+    }
+    // The system of class T; throws std::logic_error naming the class when the world has none.
+    template <class T>
+    T& system() const {
+        if (T* p = FindSystem<T>()) return *p;
+        ThrowNoSystem(typeid(T).name());
     }
 
     // ---- scenes ----
@@ -133,16 +168,22 @@ public:
 
     // Internal: lifecycle transitions, called by SceneObject and GameComponent.
     void AwakenComponents(std::vector<GameComponent*>& components);
-    void OnComponentAttached(GameComponent& c);
+    static void OnComponentAttached(GameComponent& c);
     void OnActiveChanged(SceneObject& root, bool nowActive);
     void OnEnabledChanged(GameComponent& c);
-    void MoveToScene(SceneObject& object, Scene* scene);
+    static void MoveToScene(SceneObject& object, Scene* scene);
 
 private:
     struct SystemEntry {
         WorldSystem* system;
         int priority;
     };
+    struct CachedSystem {
+        void* system = nullptr;
+        std::uint64_t generation = 0;
+    };
+    void CacheSystem(std::size_t slot, void* system) const;
+    [[noreturn]] static void ThrowNoSystem(const char* mangledName);
     static bool UpdateOrder(const GameComponent* a, const GameComponent* b);
     void CallHook(GameComponent& c, void (GameComponent::*hook)());
     void Enable(GameComponent& c);
@@ -151,6 +192,7 @@ private:
     void MergeUpdateList();
     void ProcessDestroys();
     void DestroyNow(Object* target);
+    static World* OwnerOf(Object* target);
     void DestroyObjectNow(SceneObject& o);
     void DestroyComponentNow(GameComponent& c);
     void CollectComponents(SceneObject& o, std::vector<GameComponent*>& out, bool activeOnly, bool isRoot = true) const;
@@ -160,6 +202,8 @@ private:
     FrameClock m_clock;
     TaskScheduler m_tasks;
     std::vector<SystemEntry> m_systems;
+    mutable std::vector<CachedSystem> m_systemCache;
+    std::uint64_t m_systemsGeneration = 1;
     std::vector<std::unique_ptr<Scene>> m_scenes;
     std::unique_ptr<Scene> m_keepAlive;
     Scene* m_active = nullptr;

@@ -9,7 +9,6 @@
 namespace platform {
 namespace {
 TaskRecord* g_current = nullptr;
-TaskScheduler* g_active = nullptr;
 }  // namespace
 
 // ---- FrameTask ----
@@ -57,7 +56,7 @@ void FrameTask::promise_type::unhandled_exception() {
 }
 
 // ---- scheduler ----
-TaskScheduler::TaskScheduler() { g_active = this; }
+TaskScheduler::TaskScheduler() = default;
 
 TaskScheduler::~TaskScheduler() {
     for (TaskRecord* r : m_records) {
@@ -65,11 +64,9 @@ TaskScheduler::~TaskScheduler() {
         delete r;
     }
     for (TaskRecord* r : m_free) delete r;
-    if (g_active == this) g_active = nullptr;
 }
 
 TaskRecord* TaskScheduler::Current() { return g_current; }
-TaskScheduler* TaskScheduler::Active() { return g_active; }
 
 TaskRecord* TaskScheduler::Acquire() {
     TaskRecord* r;
@@ -87,8 +84,8 @@ TaskRecord* TaskScheduler::Acquire() {
 TaskHandle TaskScheduler::Start(GameComponent* owner, FrameTask task) {
     FrameTask::Handle h = task.Release();
     if (!h) return {};
-    g_active = this;
     TaskRecord* r = Acquire();
+    r->scheduler = this;
     r->root = h;
     r->leaf = h;
     r->owner = owner;
@@ -168,7 +165,6 @@ std::size_t TaskScheduler::count() const {
 }
 
 void TaskScheduler::ResumeFramePhase(std::int64_t f, double scaled, double real) {
-    g_active = this;
     frame = f;
     scaledTime = scaled;
     realTime = real;
@@ -230,23 +226,24 @@ TaskRecord* Suspending(std::coroutine_handle<> h, WaitKind kind) {
     if (!r) return nullptr;
     r->leaf = h;
     r->wait = kind;
-    TaskScheduler* s = g_active;
-    r->frameStamp = s ? s->frame : 0;
+    r->frameStamp = r->scheduler ? r->scheduler->frame : 0;
     return r;
 }
 }  // namespace
 
 void WaitSeconds::await_suspend(std::coroutine_handle<> h) const noexcept {
-    if (TaskRecord* r = Suspending(h, WaitKind::ScaledSeconds)) r->until = (g_active ? g_active->scaledTime : 0) + seconds;
+    if (TaskRecord* r = Suspending(h, WaitKind::ScaledSeconds))
+        r->until = (r->scheduler ? r->scheduler->scaledTime : 0) + seconds;
 }
 void WaitRealSeconds::await_suspend(std::coroutine_handle<> h) const noexcept {
-    if (TaskRecord* r = Suspending(h, WaitKind::RealSeconds)) r->until = (g_active ? g_active->realTime : 0) + seconds;
+    if (TaskRecord* r = Suspending(h, WaitKind::RealSeconds))
+        r->until = (r->scheduler ? r->scheduler->realTime : 0) + seconds;
 }
 void NextFrame::await_suspend(std::coroutine_handle<> h) const noexcept { Suspending(h, WaitKind::NextFrame); }
 void EndOfFrame::await_suspend(std::coroutine_handle<> h) const noexcept {
     TaskRecord* r = Suspending(h, WaitKind::EndOfFrame);
     // Waiting from inside the end-of-frame phase means the next frame's end.
-    if (r && g_active && g_active->inEndOfFrame) r->frameStamp = g_active->frame + 1;
+    if (r && r->scheduler && r->scheduler->inEndOfFrame) r->frameStamp = r->scheduler->frame + 1;
 }
 void WaitUntilTrue::await_suspend(std::coroutine_handle<> h) const noexcept {
     if (TaskRecord* r = Suspending(h, WaitKind::Until)) r->predicate = &predicate;

@@ -80,6 +80,7 @@ struct TaskRecord {
     FrameTask::Handle root;
     std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed next
     GameComponent* owner = nullptr;
+    TaskScheduler* scheduler = nullptr;  // the one that runs it: its clock stamps the waits
     WaitKind wait = WaitKind::None;
     double until = 0.0;                       // seconds, for timed waits
     std::int64_t frameStamp = 0;              // frame in which the wait began
@@ -87,7 +88,7 @@ struct TaskRecord {
     bool running = false, killed = false, failed = false;
 };
 
-// Resumes started tasks; owned by the world. Main thread only.
+// Resumes started tasks; owned by the world, one per world. Main thread only.
 class TaskScheduler {
 public:
     TaskScheduler();
@@ -108,7 +109,8 @@ public:
     void ResumeFramePhase(std::int64_t frame, double scaledTime, double realTime);
     void ResumeEndOfFramePhase(std::int64_t frame);
 
-    // Set while a task runs, so awaiters can find their record.
+    // Set while a task runs, so awaiters can find their record (and through it the
+    // scheduler whose clock stamps the wait).
     static TaskRecord* Current();
     // The clock readings awaiters stamp their waits with.
     std::int64_t frame = 0;
@@ -120,7 +122,6 @@ public:
         scaledTime = scaled;
         realTime = real;
     }
-    static TaskScheduler* Active();
 
 private:
     void Resume(TaskRecord* r);
