@@ -82,7 +82,9 @@ int Application::RunLoop(const AppSetup& setup) {
     }
     m_world = std::make_unique<World>();
     m_world->clock().SetDisplayRefreshRate(60);
+    World::SetDefault(m_world.get());
     m_assets = std::make_unique<AssetDatabase>(m_options.content);
+    m_assets->AttachTo(*m_world);
     AssetDatabase::SetCurrent(m_assets.get());
     m_loader = std::make_unique<SceneLoader>(*m_world, *m_assets);
     std::vector<std::shared_ptr<void>> systems;

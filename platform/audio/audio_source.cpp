@@ -9,7 +9,7 @@ namespace platform {
 
 AudioVoiceHandle* AudioSource::Voice() {
     if (m_voice.IsValid()) return &m_voice;
-    AudioSystem* system = AudioSystem::Current();
+    AudioSystem* system = world().FindSystem<AudioSystem>();
     if (!system) {
         static std::atomic<bool> warned{false};
         if (!warned.exchange(true))

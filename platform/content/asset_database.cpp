@@ -28,7 +28,14 @@ std::string StemOf(const std::string& path) {
 
 AssetDatabase::AssetDatabase(fs::path root) : m_root(std::move(root)) {}
 AssetDatabase::~AssetDatabase() {
+    if (m_world) m_world->RemoveSystem(this);
     if (g_current == this) g_current = nullptr;
+}
+
+void AssetDatabase::AttachTo(World& world) {
+    if (m_world) m_world->RemoveSystem(this);
+    m_world = &world;
+    world.AddSystem(this, -200);
 }
 
 AssetDatabase* AssetDatabase::Current() { return g_current; }

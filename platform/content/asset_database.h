@@ -15,17 +15,24 @@
 #include <vector>
 
 #include "platform/content/data_asset.h"
-#include "platform/scene/scene.h"
+#include "platform/scene/world.h"
 
 namespace platform {
 
-class AssetDatabase {
+// Also a (phase-less) world system, so components reach it as world().system<AssetDatabase>()
+// once it is attached to their world.
+class AssetDatabase : public WorldSystem {
 public:
     // Makes an object from a file of a registered extension; throws ContentError on failure.
     using Importer = std::function<std::unique_ptr<Object>(const std::filesystem::path& file)>;
 
     explicit AssetDatabase(std::filesystem::path root);
-    ~AssetDatabase();
+    ~AssetDatabase() override;
+
+    // Makes this the database of `world` (what world().system<AssetDatabase>() answers)
+    // until the database or the world goes.
+    void AttachTo(World& world);
+    void OnWorldDestroyed() override { m_world = nullptr; }
 
     // The database of the running program (set by the app; tests set their own).
     static AssetDatabase* Current();
@@ -76,6 +83,7 @@ private:
     std::unique_ptr<Object> ReadFile(const std::string& path);
 
     std::filesystem::path m_root;
+    World* m_world = nullptr;
     std::map<std::string, Entry, std::less<>> m_entries;
     std::map<std::string, std::string, std::less<>> m_classOf;  // data asset path -> class name
     std::map<std::string, Importer, std::less<>> m_importers;

@@ -232,7 +232,7 @@ void ParticleSystem::onDisabled() {
 }
 
 void ParticleSystem::onFrame() {
-    Simulate(World::Get().clock().deltaTime());
+    Simulate(world().clock().deltaTime());
 }
 
 void ParticleSystem::onValuesEdited() {

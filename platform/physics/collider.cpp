@@ -50,7 +50,7 @@ void Collider::MarkShapeChanged() {
 
 void Collider::onEnabled() {
     if (m_physics) return;
-    if (PhysicsWorld* p = PhysicsWorld::Current()) p->Register(*this);
+    if (PhysicsWorld* p = world().FindSystem<PhysicsWorld>()) p->Register(*this);
 }
 
 void Collider::onDisabled() {

@@ -22,7 +22,7 @@ void Joint::Refresh() {
 
 void Joint::onEnabled() {
     if (m_physics) return;
-    if (PhysicsWorld* p = PhysicsWorld::Current()) p->Register(*this);
+    if (PhysicsWorld* p = world().FindSystem<PhysicsWorld>()) p->Register(*this);
 }
 
 void Joint::onDisabled() {

@@ -17,7 +17,7 @@ RigidBody::~RigidBody() {
 
 void RigidBody::onEnabled() {
     if (m_physics) return;
-    if (PhysicsWorld* p = PhysicsWorld::Current()) p->Register(*this);
+    if (PhysicsWorld* p = world().FindSystem<PhysicsWorld>()) p->Register(*this);
 }
 
 void RigidBody::onDisabled() {

@@ -14,10 +14,20 @@ namespace platform {
 
 // ---- Camera ----
 
-glm::ivec2 Camera::ScreenSize() {
-    if (World* w = World::Current())
-        if (RenderSystem* rs = w->FindSystem<RenderSystem>()) return rs->device().FramebufferSize();
+glm::ivec2 Camera::ScreenSize(const World& world) {
+    if (RenderSystem* rs = world.FindSystem<RenderSystem>()) return rs->device().FramebufferSize();
     return {720, 1280};
+}
+
+glm::ivec2 Camera::ScreenSize() {
+    const World* w = World::Default();
+    return w ? ScreenSize(*w) : glm::ivec2(720, 1280);
+}
+
+CameraView Camera::DefaultView(const World& world) {
+    CameraView v;
+    v.viewportSize = ScreenSize(world);
+    return v;
 }
 
 CameraView Camera::DefaultView() {
@@ -36,13 +46,18 @@ CameraView Camera::View() const {
     v.orthographic = orthographic;
     v.orthographicSize = orthographicSize;
     v.backgroundColor = backgroundColor;
-    v.viewportSize = ScreenSize();
+    const World* w = sceneObject().world();
+    v.viewportSize = w ? ScreenSize(*w) : ScreenSize();
     return v;
 }
 
 Camera* Camera::main() {
-    World* w = World::Current();
-    if (!w) return nullptr;
+    const World* w = World::Default();
+    return w ? main(*w) : nullptr;
+}
+
+Camera* Camera::main(const World& world) {
+    const World* w = &world;
     // One pointer captured, so the callback fits std::function's inline storage (no allocation).
     struct Found {
         const Scene* active;
@@ -110,8 +125,12 @@ glm::vec3 SmoothDampTowards(glm::vec3 current, glm::vec3 target, glm::vec3& velo
 }
 
 CameraRig* CameraRig::Live() {
-    World* w = World::Current();
-    if (!w) return nullptr;
+    const World* w = World::Default();
+    return w ? Live(*w) : nullptr;
+}
+
+CameraRig* CameraRig::Live(const World& world) {
+    const World* w = &world;
     CameraRig* best = nullptr;
     w->ForEachComponent(
         [&](GameComponent& c) {
@@ -153,8 +172,12 @@ Lighting Light::ToLighting() const {
 }
 
 Light* Light::Live() {
-    World* w = World::Current();
-    if (!w) return nullptr;
+    const World* w = World::Default();
+    return w ? Live(*w) : nullptr;
+}
+
+Light* Light::Live(const World& world) {
+    const World* w = &world;
     Light* found = nullptr;
     w->ForEachComponent(
         [&](GameComponent& c) {

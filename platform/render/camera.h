@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class World;
+
 class Camera : public GameComponent {
     KESTREL_CLASS(Camera, GameComponent)
 public:
@@ -36,12 +38,16 @@ public:
     // highest priority each frame before drawing.
     bool followRig = true;
 
-    // The main camera of the current world, or null when no camera is active.
+    // The main camera of `world`, or null when no camera is active. Without an argument:
+    // of the default world (World::Default()); components pass world().
+    [[nodiscard]] static Camera* main(const World& world);
     [[nodiscard]] static Camera* main();
     // A camera at the world origin, unrotated, with the default settings above, sized to
     // the screen: what is drawn through when no camera exists.
+    [[nodiscard]] static CameraView DefaultView(const World& world);
     [[nodiscard]] static CameraView DefaultView();
-    // Size of the surface drawn to (the render system's, else 720x1280), pixels.
+    // Size of the surface drawn to (the world's render system's, else 720x1280), pixels.
+    [[nodiscard]] static glm::ivec2 ScreenSize(const World& world);
     [[nodiscard]] static glm::ivec2 ScreenSize();
 
     // This camera's view for the current pose and screen size.

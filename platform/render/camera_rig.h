@@ -29,7 +29,9 @@ public:
     int priority = 10;
     float fieldOfView = 0.f;  // vertical degrees given to the camera; <= 0 keeps the camera's
 
-    // The live rig of highest priority in the current world, or null.
+    // The live rig of highest priority in `world` (the default world without an argument),
+    // or null.
+    [[nodiscard]] static CameraRig* Live(const World& world);
     [[nodiscard]] static CameraRig* Live();
 
     // Moves towards the follow target and turns to the look-at target, `dt` seconds of

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class World;
+
 class Light : public GameComponent {
     KESTREL_CLASS(Light, GameComponent)
 public:
@@ -23,7 +25,8 @@ public:
 
     // This light as frame lighting (direction towards the light = minus forward).
     [[nodiscard]] Lighting ToLighting() const;
-    // The first live light of the current world, or null.
+    // The first live light of `world` (the default world without an argument), or null.
+    [[nodiscard]] static Light* Live(const World& world);
     [[nodiscard]] static Light* Live();
 };
 

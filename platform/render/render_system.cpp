@@ -60,15 +60,15 @@ void RenderSystem::OnRender() {
         },
         false);
 
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::main(m_world);
     if (cam && cam->followRig) {
-        if (CameraRig* rig = CameraRig::Live()) {
+        if (CameraRig* rig = CameraRig::Live(m_world)) {
             cam->transform().SetPositionAndRotation(rig->transform().position(),
                                                     rig->transform().rotation());
             if (rig->fieldOfView > 0.f) cam->fieldOfView = rig->fieldOfView;
         }
     }
-    m_view = cam ? cam->View() : Camera::DefaultView();
+    m_view = cam ? cam->View() : Camera::DefaultView(m_world);
     m_view.viewportSize = m_device->FramebufferSize();
 
     m_list.Clear();
@@ -93,7 +93,7 @@ void RenderSystem::OnRender() {
     for (auto& [key, fn] : m_contributors) fn(m_list, m_view);
     CollectUi(m_world, m_view.viewportSize, m_list);  // last: UI quads draw in list order
 
-    const Light* light = Light::Live();
+    const Light* light = Light::Live(m_world);
     m_renderer.Render(m_list, m_view, light ? light->ToLighting() : Lighting{},
                       static_cast<float>(clock.time()));
 

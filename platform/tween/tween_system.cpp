@@ -22,4 +22,10 @@ TweenEngine& Tweens() {
     return system->engine();
 }
 
+TweenEngine& Tweens(World& world) {
+    auto* system = world.FindSystem<TweenSystem>();
+    if (!system) throw std::logic_error("tween: the world has no TweenSystem");
+    return system->engine();
+}
+
 }  // namespace platform

@@ -20,8 +20,8 @@ float Canvas::ScaleFactor(glm::ivec2 screenSize) const {
 }
 
 void Canvas::onFrame() {
-    World& world = World::Get();
-    if (const InputSystem* input = world.FindSystem<InputSystem>()) ProcessUiPointer(world, *input);
+    World& w = world();
+    if (const InputSystem* input = w.FindSystem<InputSystem>()) ProcessUiPointer(w, *input);
 }
 
 }  // namespace platform

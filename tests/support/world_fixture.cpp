@@ -35,7 +35,9 @@ void WorldFixture::SetUp() {
     RegisterGameModules();
     ConfigHandler::InitializeOnLoadMethod();
     world = std::make_unique<platform::World>();
+    platform::World::SetDefault(world.get());
     assets = std::make_unique<platform::AssetDatabase>(content.path());
+    assets->AttachTo(*world);
     platform::AssetDatabase::SetCurrent(assets.get());
     loader = std::make_unique<platform::SceneLoader>(*world, *assets);
 }
