@@ -51,8 +51,8 @@ bool OpenGameWindow(const AppOptions& options) {
 }
 
 void CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
-    if (AssetDatabase* db = AssetDatabase::Current()) {
-        db->RegisterImporter(".wav", &ImportAudioClip);
+    if (AssetDatabase* db = world.FindSystem<AssetDatabase>()) {
+        db->RegisterImporter(".wav", AudioClipImporter(world));
         db->RegisterImporter(".png", &ImportTexture);
     }
 

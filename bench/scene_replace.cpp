@@ -74,7 +74,7 @@ public:
     void onFrame() override {
         if (!request) return;
         request = false;
-        requestFrame = World::Get().clock().frameCount();
+        requestFrame = world().clock().frameCount();
         Replace(*done);
     }
     bool request = false;
@@ -105,7 +105,7 @@ struct Setup {
         log = std::make_unique<LogCapture>(false);
         world = std::make_unique<World>();
         assets = std::make_unique<AssetDatabase>(dir);
-        AssetDatabase::SetCurrent(assets.get());
+        assets->AttachTo(*world);
         loader = std::make_unique<SceneLoader>(*world, *assets);
         loader->LoadScene("Boot");
         loader->LoadScene("Gameplay", LoadSceneMode::Additive);
@@ -116,7 +116,6 @@ struct Setup {
     ~Setup() {
         loader.reset();
         world.reset();
-        AssetDatabase::SetCurrent(nullptr);
         assets.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);

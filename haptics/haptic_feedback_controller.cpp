@@ -87,7 +87,7 @@ void HapticFeedbackController::onCreated() {
 }
 
 void HapticFeedbackController::onFrame() {
-    if (limitHapticsCount && useHaptic) hapticTimer -= World::Get().clock().deltaTime();
+    if (limitHapticsCount && useHaptic) hapticTimer -= world().clock().deltaTime();
 }
 
 void HapticFeedbackController::MakeHapticFeedback(int strength) {

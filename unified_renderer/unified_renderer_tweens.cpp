@@ -7,7 +7,7 @@ template <class T>
 platform::TweenHandle PropertyTween(UnifiedRenderer* uniRend, const std::string& identifier, T end,
                                     float duration, int matIndex) {
     platform::Ref<UnifiedRenderer> target(uniRend);
-    return platform::Tweens()
+    return platform::Tweens(uniRend->world())
         .To(
             [target, identifier, matIndex]() -> T {
                 UnifiedRenderer* r = target.get();
@@ -20,7 +20,8 @@ platform::TweenHandle PropertyTween(UnifiedRenderer* uniRend, const std::string&
                     r->TrySetPropertyValue<T>(identifier, v, matIndex, true);
             },
             end, duration)
-        .SetTarget(uniRend);
+        .SetTarget(uniRend)
+        .SetLink(uniRend);
 }
 }  // namespace
 

@@ -1,9 +1,10 @@
 #pragma once
-// Tweens of UnifiedRenderer properties on the current world's tween engine. The getter
-// reads the property (creating its record from the material when missing; zero on
+// Tweens of UnifiedRenderer properties on the tween engine of the component's world. The
+// getter reads the property (creating its record from the material when missing; zero on
 // failure), the setter writes it (creating it when missing); the tween's target is the
-// component, so killing the component's tweens stops it. A destroyed component reads as
-// zero and ignores writes. Other settings are the tween engine's defaults.
+// component, so killing the component's tweens stops it, and the tween is linked to it, so
+// it ends silently (no callbacks) when the component or its object is destroyed, like the
+// transform tweens. Other settings are the tween engine's defaults.
 #include <string>
 
 #include "platform/math/color.h"

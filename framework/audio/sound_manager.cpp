@@ -65,7 +65,7 @@ void SoundManager::onCreated() {
 }
 
 void SoundManager::SetupSources() {
-    m_oneShotsContainer = &World::Get().CreateObject("One Shots", &transform());
+    m_oneShotsContainer = &world().CreateObject("One Shots", &transform());
     const SoundManagerConfig* config = Config();
     const int count = config ? config->baseOneShotSourceCount : 0;
     m_oneShotSources.reserve(static_cast<std::size_t>(std::max(count, 0)));
@@ -77,7 +77,7 @@ void SoundManager::SetupSources() {
 std::shared_ptr<AudioSourceInstance> SoundManager::AddNewSource() {
     SceneObject* container = m_oneShotsContainer.get();
     if (!container) {
-        container = &World::Get().CreateObject("One Shots", &transform());
+        container = &world().CreateObject("One Shots", &transform());
         m_oneShotsContainer = container;
     }
     auto entry = std::make_shared<AudioSourceInstance>();
@@ -145,7 +145,10 @@ FrameTask SoundManager::SoundFade(Ref<AudioSource> source, float startValue, flo
     if (!(duration >= 0.f)) co_return;
     float t = 0.f;
     do {
-        const float frameTime = World::Get().clock().deltaTime();
+        // The source's world; once the source is gone, the default world keeps the pace.
+        World* w = source ? source->sceneObject().world() : nullptr;
+        if (!w) w = World::Default();
+        const float frameTime = w ? w->clock().deltaTime() : 0.f;
         // A zero-length fade ends in its first step, even at time scale 0.
         t = duration > 0.f ? std::clamp(t + frameTime / duration, 0.f, 1.f) : 1.f;
         const float shape = std::clamp(fadeSignature.Evaluate(t), 0.f, 1.f);

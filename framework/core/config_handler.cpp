@@ -25,7 +25,8 @@ ConfigurationSO* ConfigHandler::Fetch(const TypeInfo& type) {
         if (ConfigurationSO* c = it->second.get()) return c;
         lookup.erase(it);  // the asset went away with its database
     }
-    AssetDatabase* db = AssetDatabase::Current();
+    World* world = World::Default();
+    AssetDatabase* db = world ? world->FindSystem<AssetDatabase>() : nullptr;
     std::vector<Object*> found;
     if (db) found = db->LoadAll(RESOURCE_FOLDER, type);
     if (found.empty()) {

@@ -14,7 +14,7 @@ void DependencyManager::onCreated() {
     DependencyManager* registered = Instance();
     if (registered && registered != this) {
         Log("More than one instance of " + GetType().FullName() + " has been detected!", &sceneObject());
-        World::Get().Destroy(&sceneObject());
+        world().Destroy(&sceneObject());
     }
 }
 

@@ -16,7 +16,7 @@ void PersistentBehaviourSetup::Reflect(TypeBuilder<PersistentBehaviourSetup>& t)
 }
 
 GameComponent* PersistentBehaviourSetup::CreatePersistentInstance(const TypeInfo& type) {
-    World& world = World::Get();
+    World& world = World::GetDefault();
     SceneObject& object = world.CreateObject("-" + type.name());
     world.KeepAlive(object);
     GameComponent* component = object.AddComponent(type);

@@ -15,8 +15,7 @@ void UserInput::Reflect(TypeBuilder<UserInput>& t) {
 }
 
 platform::InputSystem* UserInput::Input() const {
-    World* w = World::Current();
-    return w ? w->FindSystem<platform::InputSystem>() : nullptr;
+    return world().FindSystem<platform::InputSystem>();
 }
 
 bool UserInput::IsMousePressed() const {
@@ -36,13 +35,13 @@ glm::vec3 UserInput::GetMouseDelta() const { return PointerPosition() - mouseDow
 glm::vec3 UserInput::GetMouseDeltaWithPPU() const { return GetMouseDelta() / glm::vec3(ppu); }
 
 glm::vec3 UserInput::ScreenToWorld(const glm::vec3& screen) {
-    World& world = World::Get();
-    SceneObject& holder = world.CreateObject("Temp Camera");
+    World& owner = world();
+    SceneObject& holder = owner.CreateObject("Temp Camera");
     auto& camera = holder.AddComponent<platform::Camera>();  // default settings
     // Disabled, so that it never becomes the main camera for the rest of this frame; its
     // conversions do not depend on it being enabled.
     camera.SetEnabled(false);
-    world.Destroy(&holder);  // carried out at the end of the frame; usable until then
+    owner.Destroy(&holder);  // carried out at the end of the frame; usable until then
     return camera.ScreenToWorldPoint(screen);
 }
 

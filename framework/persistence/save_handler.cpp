@@ -185,9 +185,17 @@ SaveGameConfig* SaveHandler::Config() {
     return ConfigHandler::FetchConfig<SaveGameConfig>();
 }
 
+namespace {
+// The world the save game belongs to: the handler's own, else the default world.
+World* SaveWorld() {
+    if (SaveHandler* handler = SaveHandler::Instance()) return &handler->world();
+    return World::Default();
+}
+}  // namespace
+
 std::vector<GameComponent*> SaveHandler::GetSaveables() {
     std::vector<GameComponent*> out;
-    if (World* world = World::Current())
+    if (World* world = SaveWorld())
         world->ForEachComponent(
             [&](GameComponent& c) {
                 if (dynamic_cast<ISavable*>(&c)) out.push_back(&c);
@@ -290,7 +298,7 @@ void SaveHandler::StartLoading() {
 
 void SaveHandler::NotifyLoaded() {
     const bool noSaveGamePresent = InternalAppData::SaveGame().empty();
-    World* world = World::Current();
+    World* world = SaveWorld();
     if (!world) return;
     std::vector<Ref<GameComponent>> targets;
     world->ForEachComponent(

@@ -13,17 +13,28 @@ enum CompletionKey : std::uintptr_t { kLoadComplete = 1, kReplaceComplete = 2, k
 
 CallbackKey KeyOf(const platform::SceneOperation& op, CompletionKey k) { return CallbackKey{&op, k}; }
 
+// The world whose scenes are handled: the handler's own, else the default world.
+World* HandledWorld() {
+    if (SceneHandler* self = SceneHandler::Instance()) return &self->world();
+    return World::Default();
+}
+
+SceneLoader* Loader() {
+    World* w = HandledWorld();
+    return w ? w->FindSystem<SceneLoader>() : nullptr;
+}
+
 // The platform's scene list: the loader's (loads under way included) when one runs, else the
 // world's loaded scenes.
 int SceneCount() {
-    if (SceneLoader* l = SceneLoader::Current()) return l->sceneCount();
-    World* w = World::Current();
+    if (SceneLoader* l = Loader()) return l->sceneCount();
+    World* w = HandledWorld();
     return w ? w->sceneCount() : 0;
 }
 
 Scene* SceneAt(int index) {
-    if (SceneLoader* l = SceneLoader::Current()) return l->GetSceneAt(index);
-    World* w = World::Current();
+    if (SceneLoader* l = Loader()) return l->GetSceneAt(index);
+    World* w = HandledWorld();
     return (w && index >= 0 && index < w->sceneCount()) ? &w->GetSceneAt(index) : nullptr;
 }
 }  // namespace
@@ -39,7 +50,7 @@ std::vector<SceneOperationPtr>& SceneHandler::operationList() {
 
 const std::vector<SceneOperationPtr>& SceneHandler::activeOperations() { return operationList(); }
 
-bool SceneHandler::IsPlaying() { return SceneLoader::Current() != nullptr; }
+bool SceneHandler::IsPlaying() { return Loader() != nullptr; }
 
 void SceneHandler::onStarted() {
     SceneHandlerConfig* config = Config();
@@ -89,14 +100,14 @@ bool SceneHandler::IsSceneLoaded(const std::string& sceneName, bool includeSimil
 }
 
 Ref<Scene> SceneHandler::GetSceneByName(const std::string& sceneName) {
-    if (SceneLoader* l = SceneLoader::Current()) return l->GetSceneByName(sceneName);
-    World* w = World::Current();
+    if (SceneLoader* l = Loader()) return l->GetSceneByName(sceneName);
+    World* w = HandledWorld();
     return w ? w->FindScene(sceneName) : nullptr;
 }
 
 void SceneHandler::MarkSceneActive(const Ref<Scene>& scene) {
     Scene* s = scene.get();
-    World* w = World::Current();
+    World* w = s ? s->world() : nullptr;
     if (s && w) w->SetActiveScene(*s);
 }
 
@@ -139,7 +150,7 @@ void SceneHandler::LoadScene_Runtime(const std::string& sceneName, const std::sh
     if (!settings->allowDuplicates && IsSceneLoaded(sceneName, false, true)) return;
     SceneHandler* self = Instance();
     if (self) self->OnLoadingStarted.Invoke(sceneName);
-    SceneOperationPtr op = SceneLoader::Current()->LoadSceneAsync(sceneName, settings->loadMode);
+    SceneOperationPtr op = Loader()->LoadSceneAsync(sceneName, settings->loadMode);
     op->completed.Add(KeyOf(*op, kLoadComplete), [settings, sceneName](platform::SceneOperation& done) {
         if (done.failed()) return;  // the platform logged why; nothing was loaded
         if (settings->markActive) MarkSceneActiveByName(sceneName);
@@ -197,7 +208,7 @@ bool SceneHandler::UnloadScene(const Ref<Scene>& scene, SceneOperationPtr& op, b
         if (onUnload) onUnload();
         return true;
     }
-    op = SceneLoader::Current()->UnloadSceneAsync(*scene);
+    op = Loader()->UnloadSceneAsync(*scene);
     if (op && onUnload)
         op->completed.Add(KeyOf(*op, kUnloadComplete), [onUnload](platform::SceneOperation& done) {
             if (!done.failed()) onUnload();
@@ -242,7 +253,7 @@ FrameTask SceneHandler::ReplaceRoutine(Ref<Scene> toReplace, std::string replace
     });
     const SceneOperationPtr loadOp = load ? load->operation() : nullptr;
     if (!loadOp) {
-        SceneLoader::Current()->Cancel(*unload);
+        if (SceneLoader* loader = Loader()) loader->Cancel(*unload);
         co_return;
     }
     if (onComplete)
@@ -254,7 +265,7 @@ FrameTask SceneHandler::ReplaceRoutine(Ref<Scene> toReplace, std::string replace
     co_await platform::WaitUntilTrue{[&load] { return load->IsReady(); }};
     if (loadOp->failed()) {
         // The copy cannot be read: keep the scene it was meant to replace.
-        if (SceneLoader* loader = SceneLoader::Current()) loader->Cancel(*unload);
+        if (SceneLoader* loader = Loader()) loader->Cancel(*unload);
         LogError("SceneHandler: " + replaceWith + ": the new copy could not be loaded; the scene stays");
         load->SetActivation(true);
         load->Activate();

@@ -161,9 +161,8 @@ public:
 
     void Recycle() override {
         if (!this->m_list) return;
-        World& world = World::Get();
         for (auto it = this->m_list->rbegin(); it != this->m_list->rend(); ++it)
-            if (T* item = it->get()) world.Destroy(item);
+            if (T* item = it->get()) item->world().Destroy(item);
         this->m_list->clear();
     }
 
@@ -174,8 +173,10 @@ protected:
         T* tmpl = template_.get();
         if (!tmpl) return Item{};
         const Transform& pose = tmpl->transform();
-        SceneObject& copy = World::Get().Instantiate(tmpl->sceneObject(), pose.position(), pose.rotation(),
-                                                     transform.get());
+        // Into the parent's world; without a parent, the default world.
+        World* parentWorld = transform ? transform->sceneObject().world() : nullptr;
+        World& world = parentWorld ? *parentWorld : World::GetDefault();
+        SceneObject& copy = world.Instantiate(tmpl->sceneObject(), pose.position(), pose.rotation(), transform.get());
         return Item(copy.GetComponent<T>());
     }
 

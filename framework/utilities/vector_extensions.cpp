@@ -28,11 +28,9 @@ int VectorExtensions::GetIntBetweenXY(const glm::vec4& r) { return GetIntBetween
 
 glm::vec3 VectorExtensions::ChangeXYInputToXZ(const glm::vec3& d) {
     glm::vec3 f = g_cameraForward, rt = g_cameraRight;
-    if (platform::World::Current()) {
-        if (platform::Camera* cam = platform::Camera::main()) {
-            f = cam->transform().forward();
-            rt = cam->transform().right();
-        }
+    if (platform::Camera* cam = platform::Camera::main()) {
+        f = cam->transform().forward();
+        rt = cam->transform().right();
     }
     f.y = 0;
     rt.y = 0;

@@ -16,6 +16,6 @@ void CameraController::Reflect(TypeBuilder<CameraController>& t) {
 void CameraController::ShakeCamera(float strength) {
     if (shakeTweener.IsActive()) shakeTweener.Complete();
     if (strength < 0.f) strength = shakeStrength;
-    shakeTweener = platform::DOShakePosition(platform::Tweens(), transform(), shakeDuration, strength, 10, 90.f,
+    shakeTweener = platform::DOShakePosition(platform::Tweens(world()), transform(), shakeDuration, strength, 10, 90.f,
                                              false, true);
 }

@@ -46,17 +46,17 @@ void GameManager::onStarted() {
         return;
     }
     const Transform& pose = level->transform();
-    World::Get().Instantiate(*level, pose.position(), pose.rotation());
+    world().Instantiate(*level, pose.position(), pose.rotation());
 }
 
 void GameManager::UpdateGameState(GameState newState) {
     _currentGameState = newState;
-    if (affectTimeScale) World::Get().clock().SetTimeScale(newState == GameState::Intro ? 0.f : 1.f);
+    if (affectTimeScale) world().clock().SetTimeScale(newState == GameState::Intro ? 0.f : 1.f);
     OnGameStateChanged.Invoke(newState);
 }
 
 void GameManager::SyncTimeScaleWithState() {
-    if (affectTimeScale) World::Get().clock().SetTimeScale(_currentGameState == GameState::Intro ? 0.f : 1.f);
+    if (affectTimeScale) world().clock().SetTimeScale(_currentGameState == GameState::Intro ? 0.f : 1.f);
 }
 
 void GameManager::StartGame() {
@@ -73,7 +73,7 @@ void GameManager::FinishGameWithOutcome(GameOutcome outcome) {
 
 void GameManager::RestartGame() {
     // Every tween jumps to its end state (and runs its completion) before the scene goes.
-    platform::Tweens().CompleteAll(true);
+    platform::Tweens(world()).CompleteAll(true);
     SceneHandlerConfig* config = SceneHandler::Config();
     if (!config || !config->definition) {
         LogError("GameManager: no scene definition is configured for the scene handler; cannot restart", this);

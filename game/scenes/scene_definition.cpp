@@ -66,7 +66,8 @@ void SceneDefinition::ToggleBootLoaderScene() {
 
 void SceneDefinition::BlockLoadBootMaster() {
     const std::string boot = BootScene();
-    platform::SceneLoader* loader = platform::SceneLoader::Current();
+    platform::World* world = platform::World::Default();
+    platform::SceneLoader* loader = world ? world->FindSystem<platform::SceneLoader>() : nullptr;
     if (boot.empty() || !loader) return;
     loader->LoadScene(boot, platform::LoadSceneMode::Additive);
 }

@@ -42,10 +42,10 @@ void RemoveAllComponentsInChildren::Execute() {
     std::vector<Ref<GameComponent>> doomed;
     CollectForRemoval(sceneObject(), doomed);
     // Everything below uses locals only: this component is destroyed in the loop.
-    World& world = World::Get();
+    World& owner = world();
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
         GameComponent* c = it->get();
-        if (c && !dynamic_cast<Transform*>(c)) world.DestroyImmediate(c);
+        if (c && !dynamic_cast<Transform*>(c)) owner.DestroyImmediate(c);
     }
 }
 

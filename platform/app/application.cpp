@@ -85,7 +85,6 @@ int Application::RunLoop(const AppSetup& setup) {
     World::SetDefault(m_world.get());
     m_assets = std::make_unique<AssetDatabase>(m_options.content);
     m_assets->AttachTo(*m_world);
-    AssetDatabase::SetCurrent(m_assets.get());
     m_loader = std::make_unique<SceneLoader>(*m_world, *m_assets);
     std::vector<std::shared_ptr<void>> systems;
     if (setup.createSystems) setup.createSystems(*m_world, m_options, systems);
@@ -145,7 +144,6 @@ int Application::RunLoop(const AppSetup& setup) {
     systems.clear();
     m_loader.reset();
     m_world.reset();
-    AssetDatabase::SetCurrent(nullptr);
     m_assets.reset();
     return 0;
 }

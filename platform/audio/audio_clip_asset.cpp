@@ -4,10 +4,15 @@
 
 namespace platform {
 
-std::unique_ptr<Object> ImportAudioClip(const std::filesystem::path& file) {
-    AudioSystem* system = AudioSystem::Current();
-    const int rate = system ? system->device().SampleRate() : 48000;
-    return std::make_unique<AudioClipAsset>(AudioClip::Load(file.string(), rate));
+std::unique_ptr<Object> ImportAudioClip(const std::filesystem::path& file, int sampleRate) {
+    return std::make_unique<AudioClipAsset>(AudioClip::Load(file.string(), sampleRate));
+}
+
+std::function<std::unique_ptr<Object>(const std::filesystem::path&)> AudioClipImporter(World& world) {
+    return [&world](const std::filesystem::path& file) {
+        AudioSystem* system = world.FindSystem<AudioSystem>();
+        return ImportAudioClip(file, system ? system->device().SampleRate() : 48000);
+    };
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #pragma once
 // AudioClipAsset: a WAV file of the content folder as a referenceable asset, so content can
 // point at a sound ({"asset": "Sounds/throw.wav"}) through a Ref<AudioClipAsset> field.
-// ImportAudioClip is the importer for ".wav" files; the app registers it with its asset
-// database (RegisterImporter(".wav", &ImportAudioClip)).
+// ImportAudioClip loads a ".wav" file; the app registers AudioClipImporter(world) with its
+// asset database (RegisterImporter(".wav", AudioClipImporter(world))).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "platform/scene/object.h"
 
 namespace platform {
+
+class World;
 
 class AudioClipAsset : public Object {
     KESTREL_CLASS(AudioClipAsset, Object)
@@ -29,9 +32,12 @@ private:
     AudioClip m_clip;
 };
 
-// Loads `file` at the current audio system's sample rate (48 kHz without one). Never throws:
-// a bad file logs "audio: <file>: <what>" and gives an asset with an empty clip, so whatever
-// refers to it still loads and its sound plays nothing.
-[[nodiscard]] std::unique_ptr<Object> ImportAudioClip(const std::filesystem::path& file);
+// Loads `file` at `sampleRate`. Never throws: a bad file logs "audio: <file>: <what>" and
+// gives an asset with an empty clip, so whatever refers to it still loads and its sound
+// plays nothing.
+[[nodiscard]] std::unique_ptr<Object> ImportAudioClip(const std::filesystem::path& file, int sampleRate = 48000);
+// The ".wav" importer of `world`: loads at the sample rate of the world's audio system at the
+// time of the import (48 kHz without one).
+[[nodiscard]] std::function<std::unique_ptr<Object>(const std::filesystem::path&)> AudioClipImporter(World& world);
 
 }  // namespace platform

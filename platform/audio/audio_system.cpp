@@ -12,11 +12,6 @@ AudioSystem::~AudioSystem() {
     m_world.RemoveSystem(this);
 }
 
-AudioSystem* AudioSystem::Current() {
-    World* w = World::Current();
-    return w ? w->FindSystem<AudioSystem>() : nullptr;
-}
-
 void AudioSystem::OnPollInput() {
     m_device->Advance(m_world.clock().unscaledDeltaTime());
 }

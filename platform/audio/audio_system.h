@@ -20,9 +20,6 @@ public:
 
     [[nodiscard]] AudioDevice& device() { return *m_device; }
 
-    // The audio system of the current world, or null when there is none.
-    [[nodiscard]] static AudioSystem* Current();
-
     // First phase of the frame: the time since the last frame has passed for the voices
     // before any component reads them.
     void OnPollInput() override;

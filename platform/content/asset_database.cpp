@@ -12,8 +12,6 @@
 namespace platform {
 namespace fs = std::filesystem;
 namespace {
-AssetDatabase* g_current = nullptr;
-
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -29,7 +27,6 @@ std::string StemOf(const std::string& path) {
 AssetDatabase::AssetDatabase(fs::path root) : m_root(std::move(root)) {}
 AssetDatabase::~AssetDatabase() {
     if (m_world) m_world->RemoveSystem(this);
-    if (g_current == this) g_current = nullptr;
 }
 
 void AssetDatabase::AttachTo(World& world) {
@@ -37,9 +34,6 @@ void AssetDatabase::AttachTo(World& world) {
     m_world = &world;
     world.AddSystem(this, -200);
 }
-
-AssetDatabase* AssetDatabase::Current() { return g_current; }
-void AssetDatabase::SetCurrent(AssetDatabase* db) { g_current = db; }
 
 std::string AssetDatabase::Normalise(std::string_view path) {
     std::string p(path);

@@ -34,10 +34,6 @@ public:
     void AttachTo(World& world);
     void OnWorldDestroyed() override { m_world = nullptr; }
 
-    // The database of the running program (set by the app; tests set their own).
-    static AssetDatabase* Current();
-    static void SetCurrent(AssetDatabase* db);
-
     [[nodiscard]] const std::filesystem::path& root() const { return m_root; }
 
     // By path relative to the root; ".asset.json" may be left out. Null on failure.

@@ -10,7 +10,6 @@
 
 namespace platform {
 namespace {
-SceneLoader* g_loader = nullptr;
 
 std::string ReadText(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file, std::ios::binary);
@@ -36,7 +35,6 @@ SceneOperation::~SceneOperation() {
 }
 
 SceneLoader::SceneLoader(World& world, AssetDatabase& assets) : m_world(world), m_assets(assets) {
-    g_loader = this;
     world.AddSystem(this, -100);
 }
 
@@ -49,10 +47,7 @@ SceneLoader::~SceneLoader() {
         op->m_pending.reset();
         op->m_doc = nlohmann::json();
     }
-    if (g_loader == this) g_loader = nullptr;
 }
-
-SceneLoader* SceneLoader::Current() { return g_loader; }
 
 bool SceneLoader::LoadManifest() {
     m_manifest.clear();

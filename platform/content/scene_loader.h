@@ -76,9 +76,6 @@ public:
     SceneLoader(World& world, AssetDatabase& assets);
     ~SceneLoader() override;
 
-    // The loader of the current world, or null.
-    static SceneLoader* Current();
-
     // Reads content/manifest.json. Answers false (error logged) when it is missing or broken.
     bool LoadManifest();
     [[nodiscard]] const std::vector<std::string>& manifestScenes() const { return m_manifest; }

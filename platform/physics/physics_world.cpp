@@ -879,11 +879,6 @@ PhysicsWorld::~PhysicsWorld() {
     while (!m_impl->bodies.empty()) Unregister(*m_impl->bodies.back());
 }
 
-PhysicsWorld* PhysicsWorld::Current() {
-    World* w = World::Current();
-    return w ? w->FindSystem<PhysicsWorld>() : nullptr;
-}
-
 glm::vec3 PhysicsWorld::gravity() const { return ToGlm(m_impl->world.getGravity()); }
 
 void PhysicsWorld::SetGravity(const glm::vec3& g) {

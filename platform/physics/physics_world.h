@@ -32,9 +32,6 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // The physics world of the current World, or null.
-    [[nodiscard]] static PhysicsWorld* Current();
-
     [[nodiscard]] glm::vec3 gravity() const;
     void SetGravity(const glm::vec3& metresPerSecondSquared);
 

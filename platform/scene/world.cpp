@@ -11,7 +11,6 @@
 
 namespace platform {
 namespace {
-World* g_current = nullptr;
 World* g_default = nullptr;
 std::uint64_t g_nextSerial = 1;
 std::size_t g_nextSystemSlot = 0;
@@ -28,8 +27,6 @@ World::World() : m_keepAlive(std::make_unique<Scene>("KeepAlive")) {
     m_keepAlive->m_loaded = true;
     m_keepAlive->m_keepAlive = true;
     m_keepAlive->m_world = this;
-    m_previous = g_current;
-    g_current = this;
     if (!g_default) g_default = this;
     m_updates.reserve(1024);
     m_toInsert.reserve(256);
@@ -51,15 +48,7 @@ World::~World() {
     m_destroyQueue.clear();
     m_scenes.clear();
     m_keepAlive.reset();
-    if (g_current == this) g_current = m_previous;
     if (g_default == this) g_default = nullptr;
-}
-
-World* World::Current() { return g_current; }
-
-World& World::Get() {
-    if (!g_current) throw std::logic_error("no world exists");
-    return *g_current;
 }
 
 World* World::Default() { return g_default; }

@@ -6,7 +6,8 @@
 //   -> fixed steps (onPhysicsStep, physics step and contacts), per accumulated fixed step
 //   -> onFrame -> frame tasks -> tweens -> onLateFrame
 //   -> render -> end-of-frame tasks -> deferred destroys -> scene activations
-// One world is current at a time (the newest); tests make their own.
+// Every scene object reaches its own world through its scene, so several worlds can live side
+// by side (tests make their own); code without an object uses World::Default().
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,11 +59,6 @@ public:
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-
-    // The current world (the newest alive), or null.
-    static World* Current();
-    // The current world; throws std::logic_error when there is none.
-    static World& Get();
 
     // The process-wide default world, for code that has no object to ask (static helpers,
     // tools): the world given to SetDefault, else the first world made while there was no
@@ -215,7 +211,6 @@ private:
     std::vector<Ref<Object>> m_destroyQueue, m_destroyBatch;
     bool m_updatesDirty = false;
     bool m_inFrame = false;
-    World* m_previous = nullptr;
 };
 
 }  // namespace platform

@@ -16,12 +16,6 @@ void TweenSystem::OnAfterTasks(float scaledDt, float unscaledDt) {
     m_engine.Update(scaledDt, unscaledDt);
 }
 
-TweenEngine& Tweens() {
-    auto* system = World::Get().FindSystem<TweenSystem>();
-    if (!system) throw std::logic_error("tween: the current world has no TweenSystem");
-    return system->engine();
-}
-
 TweenEngine& Tweens(World& world) {
     auto* system = world.FindSystem<TweenSystem>();
     if (!system) throw std::logic_error("tween: the world has no TweenSystem");

@@ -22,9 +22,6 @@ private:
     TweenEngine m_engine;
 };
 
-// The tween engine of the current world. Throws std::logic_error when there is no world or
-// it has no TweenSystem.
-[[nodiscard]] TweenEngine& Tweens();
 // The tween engine of `world` (same as world.system<TweenSystem>().engine()). Throws
 // std::logic_error when the world has no TweenSystem.
 [[nodiscard]] TweenEngine& Tweens(World& world);

@@ -38,7 +38,6 @@ void WorldFixture::SetUp() {
     platform::World::SetDefault(world.get());
     assets = std::make_unique<platform::AssetDatabase>(content.path());
     assets->AttachTo(*world);
-    platform::AssetDatabase::SetCurrent(assets.get());
     loader = std::make_unique<platform::SceneLoader>(*world, *assets);
 }
 
@@ -55,7 +54,6 @@ void WorldFixture::TearDown() {
     }
     loader.reset();
     world.reset();
-    platform::AssetDatabase::SetCurrent(nullptr);
     assets.reset();
 }
 

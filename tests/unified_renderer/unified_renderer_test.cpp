@@ -349,12 +349,20 @@ TEST_F(UnifiedRendererTest, TweensAnimateThePropertyAndStopWithTheirTarget) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-TEST_F(UnifiedRendererTest, TweenOfADestroyedRendererDoesNothing) {
+// Linked to the component: the tweens end with it, silently, not at their own end.
+TEST_F(UnifiedRendererTest, TweensOfADestroyedRendererEndWithIt) {
     TweenSystem tweens(*world);
-    const TweenHandle h = DOFloat(ur, "_FillAmount", 0.f, 1.f, -1);
+    int completed = 0;
+    const TweenHandle h = DOFloat(ur, "_FillAmount", 0.f, 1.f, -1).OnComplete([&] { ++completed; });
+    const TweenHandle c = DOColor(ur, "_BackFaceColor", Color(1.f, 1.f, 1.f, 1.f), 5.f, 1).OnComplete([&] { ++completed; });
+    RunFrames(2);
     world->Destroy(&ur->sceneObject());
-    RunFrames(70);
+    RunFrames(2);
     EXPECT_FALSE(h.IsActive());
+    EXPECT_FALSE(c.IsActive());
+    EXPECT_EQ(tweens.engine().ActiveCount(), 0);
+    RunFrames(70);
+    EXPECT_EQ(completed, 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
     World world;
     AssetDatabase assets(showcase::ContentDir());
-    AssetDatabase::SetCurrent(&assets);
+    assets.AttachTo(world);
     {
         SceneLoader loader(world, assets);
         RenderSystem render(world, std::move(device), window.get(), 0);
@@ -44,7 +44,6 @@ int main(int argc, char** argv) {
         for (int i = 0; i <= showcase::kShotFrame; ++i) world.RunFrame(1.0 / 60.0);
         if (!render.screenshotWritten()) return 1;
     }
-    AssetDatabase::SetCurrent(nullptr);
     std::printf("showcase: wrote %s (frame %d)\n", out.c_str(), showcase::kShotFrame);
     return 0;
 }

@@ -33,7 +33,7 @@ class TakesSiblingAlong : public GameComponent {
 public:
     static void Reflect(TypeBuilder<TakesSiblingAlong>&) {}
     void onDestroyed() override {
-        if (Tracked* t = GetComponent<Tracked>()) World::Get().DestroyImmediate(t);
+        if (Tracked* t = GetComponent<Tracked>()) world().DestroyImmediate(t);
     }
 };
 

@@ -114,9 +114,11 @@ TEST(SoundContent, ShippedSoundsAndConfigurationLoad) {
     platform::LogCapture log;
     RegisterGameModules();
     ConfigHandler::InitializeOnLoadMethod();
+    platform::World world;
+    platform::World::SetDefault(&world);
     platform::AssetDatabase db(SC_CONTENT_DIR);
-    db.RegisterImporter(".wav", &platform::ImportAudioClip);
-    platform::AssetDatabase::SetCurrent(&db);
+    db.RegisterImporter(".wav", platform::AudioClipImporter(world));
+    db.AttachTo(world);
 
     const char* names[] = {"ThrowSound", "SliceSound",      "WallHitSound", "AppearSound",
                            "WinSound",   "ButtonDownSound", "ButtonUpSound"};
@@ -139,7 +141,6 @@ TEST(SoundContent, ShippedSoundsAndConfigurationLoad) {
         if (e.level != LogLevel::Info && e.message.find("Sound") != std::string::npos)
             ADD_FAILURE() << e.message;
     }
-    platform::AssetDatabase::SetCurrent(nullptr);
     ConfigHandler::InitializeOnLoadMethod();
 }
 

@@ -26,7 +26,7 @@ public:
     static void Reflect(TypeBuilder<HeldStepCounter>&) {}
     void onPhysicsStep() override {
         ++steps;
-        if (World::Get().FindSystem<InputSystem>()->PointerHeld()) ++heldSteps;
+        if (world().system<InputSystem>().PointerHeld()) ++heldSteps;
     }
     int steps = 0, heldSteps = 0;
 };

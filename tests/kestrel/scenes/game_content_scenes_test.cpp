@@ -16,7 +16,7 @@ protected:
         WorldFixture::SetUp();
         loader.reset();
         assets = std::make_unique<AssetDatabase>(SC_CONTENT_DIR);
-        AssetDatabase::SetCurrent(assets.get());
+        assets->AttachTo(*world);
         loader = std::make_unique<SceneLoader>(*world, *assets);
         ConfigHandler::InitializeOnLoadMethod();
     }

@@ -90,7 +90,7 @@ TEST(AudioClipAsset, ImportsAtSystemRateAndSurvivesBadFiles) {
     platform::AudioDeviceOptions options;
     options.sampleRate = 44100;
     platform::AudioSystem audio(world, std::make_unique<platform::HeadlessAudioDevice>(options));
-    auto asset = platform::ImportAudioClip(SC_CONTENT_DIR "/Sounds/button_up.wav");
+    auto asset = platform::AudioClipImporter(world)(SC_CONTENT_DIR "/Sounds/button_up.wav");
     auto* clipAsset = dynamic_cast<platform::AudioClipAsset*>(asset.get());
     ASSERT_NE(clipAsset, nullptr);
     EXPECT_EQ(clipAsset->clip().SampleRate(), 44100);
@@ -98,7 +98,7 @@ TEST(AudioClipAsset, ImportsAtSystemRateAndSurvivesBadFiles) {
     EXPECT_GT(clipAsset->clip().Length(), 0.0);
 
     platform::LogCapture log;
-    auto missing = platform::ImportAudioClip("/nonexistent/ghost.wav");
+    auto missing = platform::AudioClipImporter(world)("/nonexistent/ghost.wav");
     auto* missingAsset = dynamic_cast<platform::AudioClipAsset*>(missing.get());
     ASSERT_NE(missingAsset, nullptr);
     EXPECT_TRUE(missingAsset->clip().IsEmpty());

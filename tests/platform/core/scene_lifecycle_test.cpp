@@ -65,7 +65,7 @@ public:
     bool stillThereAfterDestroy = false;
     void onFrame() override {
         if (SceneObject* v = victim.get()) {
-            World::Get().Destroy(v);
+            world().Destroy(v);
             stillThereAfterDestroy = static_cast<bool>(victim);
         }
     }

@@ -139,7 +139,7 @@ TEST(InputSystem, WithoutSourceNothingIsPressed) {
 class InputProbe : public GameComponent {
 public:
     void onFrame() override {
-        auto* input = World::Get().FindSystem<InputSystem>();
+        auto* input = world().FindSystem<InputSystem>();
         seen.push_back(input && input->PointerDown()   ? 'D'
                        : input && input->PointerHeld() ? 'H'
                                                        : '-');

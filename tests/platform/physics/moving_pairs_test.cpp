@@ -62,7 +62,6 @@ TEST(PhysicsLifetime, PhysicsWorldOutlivesItsWorld) {
 
     world.reset();
     EXPECT_EQ(physics.objectCount(), 0) << "the World's components left as it was torn down";
-    EXPECT_EQ(PhysicsWorld::Current(), nullptr);
 }  // destroying the physics world now must not touch the destroyed World
 
 }  // namespace

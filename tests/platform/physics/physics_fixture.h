@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    static std::int64_t Steps() { return PhysicsWorld::Current()->stepCount(); }
+    std::int64_t Steps() const { return world().system<PhysicsWorld>().stepCount(); }
 };
 
 class PhysicsFixture : public ::testing::Test {

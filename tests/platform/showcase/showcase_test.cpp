@@ -99,7 +99,7 @@ protected:
         // The scene's own content folder instead of the fixture's empty one.
         loader.reset();
         assets = std::make_unique<AssetDatabase>(showcase::ContentDir());
-        AssetDatabase::SetCurrent(assets.get());
+        assets->AttachTo(*world);
         loader = std::make_unique<SceneLoader>(*world, *assets);
         render = std::make_unique<RenderSystem>(*world, std::move(device), window.get(), 0);
     }

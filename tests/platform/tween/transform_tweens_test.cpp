@@ -131,8 +131,8 @@ TEST_F(TransformTweens, ShakeAndPunchMoveTheLocalPositionAndReturnToIt) {
     EXPECT_EQ(c.localPosition(), glm::vec3(1.f, 2.f, 3.f));
 }
 
-TEST_F(TransformTweens, TweensOfTheCurrentWorld) {
-    EXPECT_EQ(&Tweens(), &engine);
+TEST_F(TransformTweens, TweensOfTheWorld) {
+    EXPECT_EQ(&Tweens(world), &engine);
 }
 
 }  // namespace
