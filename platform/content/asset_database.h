@@ -6,7 +6,11 @@
 //   *.scene.json     a scene: {"objects": [{...}, ...]}  (see content_reader.h)
 //   other extensions through registered importers (e.g. .wav, .png)
 // A file that fails to load logs one error "content: <file>: at <json location>: <what>"
-// and answers null; nothing of it is kept.
+// and answers null; nothing of it is kept. Paths stay inside the root: a path that leaves
+// it (through "..", or a link to elsewhere) or names something other than a regular file
+// is a content error, as is a file that references itself through others (the error shows
+// the chain "A → B → A").
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,6 +61,22 @@ public:
         for (Object* o : LoadAll(folder, TypeOf<T>())) out.push_back(static_cast<T*>(o));
         return out;
     }
+    // Ids defined in a loaded template file (the JSON text of each id) and what each names in
+    // its root's tree; null when `path` is not a loaded template.
+    using IdTable = std::map<std::string, Object*, std::less<>>;
+    [[nodiscard]] const IdTable* TemplateIds(std::string_view path) const;
+
+    // Reads a content file (path relative to the root) as text after checking that it is a
+    // regular file inside the root and at most kMaxFileBytes long. Answers the reason it
+    // could not ("cannot open the file", ...) or empty. Safe to call from worker threads.
+    static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+    [[nodiscard]] std::string ReadText(std::string_view path, std::string& text) const;
+    // The reason `path` may not be read (outside the root, not a regular file), or empty.
+    [[nodiscard]] std::string CheckPath(std::string_view path) const;
+
+    // Files loaded while one is being read, nested (the current file last).
+    [[nodiscard]] const std::vector<std::string>& loadingChain() const { return m_loading; }
+
     // How many files were read so far (for caching tests).
     [[nodiscard]] int filesRead() const { return m_filesRead; }
 
@@ -73,16 +93,22 @@ private:
         std::unique_ptr<Object> object;
         std::string error;  // set when loading failed
         bool logged = false;
+        IdTable ids;  // templates only
     };
-    Entry& LoadEntry(const std::string& path, bool log = true);
+    // Files that reference each other: a chain deeper than this is refused.
+    static constexpr std::size_t kMaxLoadDepth = 64;
+    const Entry& LoadEntry(const std::string& path, bool log = true);
     std::string Resolve(std::string_view rawPath, const char* extension) const;
-    std::unique_ptr<Object> ReadFile(const std::string& path);
+    std::string ImporterList() const;
+    std::unique_ptr<Object> ReadFile(const std::string& path, IdTable& ids);
 
     std::filesystem::path m_root;
     World* m_world = nullptr;
     std::map<std::string, Entry, std::less<>> m_entries;
     std::map<std::string, std::string, std::less<>> m_classOf;  // data asset path -> class name
     std::map<std::string, Importer, std::less<>> m_importers;
+    std::vector<std::string> m_loading;  // files being read, outermost first
+    Entry m_refused;                     // answer for a cycle or a chain too deep
     int m_filesRead = 0;
 };
 

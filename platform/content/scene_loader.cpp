@@ -1,8 +1,6 @@
 #include "platform/content/scene_loader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/content/content_reader.h"
 #include "platform/log/log.h"
@@ -10,17 +8,6 @@
 
 namespace platform {
 namespace {
-
-std::string ReadText(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
-        return {};
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string NameOf(const std::string& path) {
     std::string n = std::filesystem::path(path).filename().string();
@@ -51,9 +38,8 @@ SceneLoader::~SceneLoader() {
 
 bool SceneLoader::LoadManifest() {
     m_manifest.clear();
-    std::string error;
-    const std::string text = ReadText(m_assets.root() / "manifest.json", error);
-    if (!error.empty()) {
+    std::string text;
+    if (const std::string error = m_assets.ReadText("manifest.json", text); !error.empty()) {
         LogErr("content: manifest.json: " + error);
         return false;
     }
@@ -96,9 +82,8 @@ Scene* SceneLoader::LoadScene(std::string_view rawName, LoadSceneMode mode) {
     const std::string path = PathOf(name);
     std::unique_ptr<Scene> scene;
     try {
-        std::string error;
-        const std::string text = ReadText(m_assets.root() / path, error);
-        if (!error.empty()) throw ContentError(path + ": " + error);
+        std::string text;
+        if (const std::string error = m_assets.ReadText(path, text); !error.empty()) throw ContentError(path + ": " + error);
         scene = Build(name, path, ParseContentJson(text, path));
     } catch (const std::exception& e) {
         LogErr(std::string("content: ") + e.what());
@@ -117,30 +102,28 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
     op->m_path = PathOf(rawName);
     op->m_mode = mode;
     op->m_requestFrame = m_frame;
-    const std::filesystem::path file = m_assets.root() / op->m_path;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
+    if (std::string why = m_assets.CheckPath(op->m_path); !why.empty() || !std::filesystem::is_regular_file(m_assets.root() / op->m_path)) {
         // Fails at its first activation phase, and never shows as a scene being loaded.
-        op->m_error = op->m_path + ": cannot open the file";
+        op->m_error = op->m_path + ": " + (why.empty() ? "cannot open the file" : why);
         m_ops.push_back(op);
         return op;
     }
     op->m_pending = std::make_unique<Scene>(op->m_name, op->m_path, BuildIndexOf(op->m_name));
     op->m_scene = op->m_pending.get();
     SceneOperation* raw = op.get();
-    raw->m_worker = std::thread([raw, file] {
-        std::string error;
-        const std::string text = ReadText(file, error);
+    const AssetDatabase* assets = &m_assets;
+    raw->m_worker = std::thread([raw, assets] {
+        std::string text;
+        const std::string error = assets->ReadText(raw->m_path, text);
         if (error.empty()) {
             try {
                 raw->m_doc = ParseContentJson(text, raw->m_path);
             } catch (const std::exception& e) {
-                error = e.what();
+                raw->m_error = e.what();
             }
         } else {
-            error = raw->m_path + ": " + error;
+            raw->m_error = raw->m_path + ": " + error;
         }
-        raw->m_error = error;
     });
     m_ops.push_back(op);
     return op;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/reflect/suggest.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -34,7 +36,13 @@ void ReadStoredFields(const TypeInfo& type, void* obj, const nlohmann::json& fie
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         LoadContext::Scope s(ctx, it.key());
         const FieldInfo* f = type.FindField(it.key());
-        if (!f || !f->stored) ctx.Fail("unknown field \"" + it.key() + "\" of " + type.name());
+        if (!f || !f->stored) {
+            std::vector<std::string> names;
+            for (const TypeInfo* t = &type; t; t = t->base())
+                for (const FieldInfo& fi : t->fields())
+                    if (fi.stored && (t == &type || !fi.isPrivate)) names.push_back(fi.name);
+            ctx.Fail("unknown field \"" + it.key() + "\" of " + type.name() + DidYouMean(it.key(), names));
+        }
         f->read(obj, it.value(), ctx);
     }
 }
@@ -67,7 +75,7 @@ void FieldCodec<Color>::Read(Color& v, const nlohmann::json& j, LoadContext& c) 
     float ch[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i < j.size(); ++i) {
         LoadContext::Scope s(c, std::to_string(i));
-        ch[i] = detail::ReadNumber(j[i], c);
+        ch[i] = detail::ReadFloat(j[i], c);
     }
     v = Color(ch[0], ch[1], ch[2], ch[3]);
 }

@@ -4,6 +4,8 @@
 // (classes with a Reflect block) and weak references are covered here; other modules add
 // specialisations beside their own value types.
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -46,20 +48,31 @@ public:
     [[nodiscard]] const std::string& file() const { return m_file; }
     void SetFile(std::string f) { m_file = std::move(f); }
 
+    // Where the read was when an exception left it (the innermost scope it unwound), or
+    // the current location; for errors that do not come from Fail.
+    [[nodiscard]] std::string FailureLocation() const { return m_unwoundAt.empty() ? Location() : m_unwoundAt; }
+
     // Keeps the JSON location current while a nested value is read.
     class Scope {
     public:
-        Scope(LoadContext& c, std::string part) : m_ctx(c) { c.m_path.push_back(std::move(part)); }
-        ~Scope() { m_ctx.m_path.pop_back(); }
+        Scope(LoadContext& c, std::string part) : m_ctx(c), m_exceptions(std::uncaught_exceptions()) {
+            c.m_path.push_back(std::move(part));
+        }
+        ~Scope() {
+            if (std::uncaught_exceptions() > m_exceptions && m_ctx.m_unwoundAt.empty()) m_ctx.m_unwoundAt = m_ctx.Location();
+            m_ctx.m_path.pop_back();
+        }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
     private:
         LoadContext& m_ctx;
+        int m_exceptions;
     };
 
 private:
     std::string m_file;
     std::vector<std::string> m_path;
+    std::string m_unwoundAt;
 };
 
 // State of one store: how a reference is written.
@@ -83,9 +96,16 @@ struct FieldCodec {
 };
 
 namespace detail {
-inline float ReadNumber(const nlohmann::json& j, LoadContext& ctx) {
+inline double ReadNumber(const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_number()) ctx.Fail("expected a number, got " + std::string(j.type_name()));
-    return j.get<float>();
+    return j.get<double>();
+}
+// A number that must fit a float (every vector, colour and Single field).
+inline float ReadFloat(const nlohmann::json& j, LoadContext& ctx) {
+    const double d = ReadNumber(j, ctx);
+    if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        ctx.Fail("the number " + j.dump() + " is beyond the range of a 32-bit float");
+    return static_cast<float>(d);
 }
 template <class Vec, int N>
 void ReadVec(Vec& v, const nlohmann::json& j, LoadContext& ctx, const char* what) {
@@ -93,7 +113,8 @@ void ReadVec(Vec& v, const nlohmann::json& j, LoadContext& ctx, const char* what
         ctx.Fail(std::string("expected ") + what + " as an array of " + std::to_string(N) + " numbers");
     for (int i = 0; i < N; ++i) {
         LoadContext::Scope s(ctx, std::to_string(i));
-        v[i] = static_cast<typename Vec::value_type>(ReadNumber(j[i], ctx));
+        if constexpr (std::is_integral_v<typename Vec::value_type>) FieldCodec<typename Vec::value_type>::Read(v[i], j[i], ctx);
+        else v[i] = ReadFloat(j[i], ctx);
     }
 }
 template <class Vec, int N>
@@ -122,6 +143,14 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
     }
     static void Read(I& v, const nlohmann::json& j, LoadContext& ctx) {
         if (!j.is_number_integer()) ctx.Fail("expected an integer, got " + std::string(j.type_name()));
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())
+                              : j.get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
+                                    (std::is_unsigned_v<I> ||
+                                     j.get<std::int64_t>() <= static_cast<std::int64_t>(std::numeric_limits<I>::max()));
+        if (!fits)
+            ctx.Fail("the integer " + j.dump() + " is outside " + std::to_string(+std::numeric_limits<I>::min()) + ".." +
+                     std::to_string(+std::numeric_limits<I>::max()));
         v = j.get<I>();
     }
     static void Write(const I& v, nlohmann::json& out, StoreContext&) { out = v; }
@@ -130,7 +159,10 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static const TypeInfo& Type() { return BuiltinType(sizeof(F) == 4 ? "Single" : "Double"); }
-    static void Read(F& v, const nlohmann::json& j, LoadContext& ctx) { v = static_cast<F>(detail::ReadNumber(j, ctx)); }
+    static void Read(F& v, const nlohmann::json& j, LoadContext& ctx) {
+        if constexpr (sizeof(F) == sizeof(float)) v = detail::ReadFloat(j, ctx);
+        else v = static_cast<F>(detail::ReadNumber(j, ctx));
+    }
     static void Write(const F& v, nlohmann::json& out, StoreContext&) { out = v; }
 };
 
@@ -206,7 +238,9 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(E& v, const nlohmann::json& j, LoadContext& ctx) {
         const TypeInfo& t = TypeOf<E>();
         if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<int>());
+            int i = 0;
+            FieldCodec<int>::Read(i, j, ctx);
+            v = static_cast<E>(i);
             return;
         }
         if (j.is_string()) {

@@ -1,6 +1,7 @@
 #include "platform/reflect/module.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace platform {
@@ -53,6 +54,40 @@ const TypeInfo* ModuleRegistry::FindType(std::string_view name) {
             }
         }
     return simpleCount == 1 ? bySimple : nullptr;
+}
+
+std::string ModuleRegistry::DescribeUnregistered(std::string_view name) {
+    const ClassDeclaration* declared = nullptr;
+    for (const ClassDeclaration* d : ClassDeclaration::All())
+        if (d->name == name) declared = d;
+    if (!declared) return {};
+    const TypeInfo& type = declared->type();
+    for (const Module* m : Order())
+        if (std::find(m->types().begin(), m->types().end(), &type) != m->types().end()) return {};
+    // The module whose classes are declared in the folders nearest to this one.
+    std::map<const TypeInfo*, std::string_view> fileOf;
+    for (const ClassDeclaration* d : ClassDeclaration::All()) fileOf.emplace(&d->type(), d->file);
+    const std::string_view file = declared->file;
+    auto shared = [&](std::string_view other) {
+        std::size_t n = 0, lastSlash = 0;
+        while (n < file.size() && n < other.size() && file[n] == other[n]) {
+            if (file[n] == '/') lastSlash = n + 1;
+            ++n;
+        }
+        return lastSlash;
+    };
+    const Module* best = nullptr;
+    std::size_t bestShared = 0;
+    for (const Module* m : Order())
+        for (const TypeInfo* t : m->types())
+            if (auto it = fileOf.find(t); it != fileOf.end() && shared(it->second) > bestShared) {
+                bestShared = shared(it->second);
+                best = m;
+            }
+    std::string fileName(file.substr(file.find_last_of('/') + 1));
+    if (!best) return "class " + std::string(name) + " is not registered in any module (declared in " + fileName + ")";
+    return "class " + std::string(name) + " is not registered in module " + best->name() + " (declared in " + fileName +
+           "; list it in the module's registration)";
 }
 
 void ModuleRegistry::ResetForTests() {

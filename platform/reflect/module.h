@@ -52,6 +52,10 @@ public:
     // Class by simple or full name across all modules; null when unknown or ambiguous
     // by simple name (the full name then decides).
     static const TypeInfo* FindType(std::string_view name);
+    // For a class declared with KESTREL_CLASS under `name` that no module lists: "class X is
+    // not registered in module M" (M: the module of the classes declared nearest to it).
+    // Empty when there is no such class.
+    static std::string DescribeUnregistered(std::string_view name);
     // Forgets every module (tests only).
     static void ResetForTests();
 };

@@ -323,6 +323,7 @@ public:                                                                         
     static constexpr std::string_view kReflectName = #Self;                                 \
     static const ::platform::TypeInfo& StaticType() { return ::platform::TypeOf<Self>(); }  \
     const ::platform::TypeInfo& GetType() const override { return StaticType(); }           \
+    static inline const ::platform::ClassDeclaration kReflectDeclaration{#Self, __FILE__, &Self::StaticType}; \
                                                                                             \
 public:
 

@@ -83,3 +83,19 @@ std::unique_ptr<Object> TypeInfo::CreateInstance() const {
 }
 
 }  // namespace platform
+
+namespace platform {
+namespace {
+std::vector<const ClassDeclaration*>& Declarations() {
+    static std::vector<const ClassDeclaration*> all;
+    return all;
+}
+}  // namespace
+
+ClassDeclaration::ClassDeclaration(std::string_view n, const char* f, const TypeInfo& (*t)()) : name(n), file(f), type(t) {
+    Declarations().push_back(this);
+}
+
+const std::vector<const ClassDeclaration*>& ClassDeclaration::All() { return Declarations(); }
+
+}  // namespace platform

@@ -167,6 +167,17 @@ private:
     std::function<std::unique_ptr<Object>()> m_factory;
 };
 
+// A class declared with KESTREL_CLASS, recorded before main runs whether or not a module
+// lists it, so a load can tell "declared but not registered" from "unknown".
+struct ClassDeclaration {
+    ClassDeclaration(std::string_view name, const char* file, const TypeInfo& (*type)());
+    std::string_view name;
+    const char* file;  // the header or source that declares it
+    const TypeInfo& (*type)();
+    // Every declaration of the program (those of linked object files), in start-up order.
+    static const std::vector<const ClassDeclaration*>& All();
+};
+
 template <class M>
 const M* FieldInfo::FindMarker() const {
     for (const auto& m : markers)

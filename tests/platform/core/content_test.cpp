@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"malformed", R"({"objects": [{"name": "x",]})", "malformed JSON"},
         BadFile{"unknownClass", R"({"objects": [{"name": "x", "components": [{"class": "Nope"}]}]})",
-                "at /objects/0/components/0: unknown component class \"Nope\""},
+                "at /objects/0/components/0/class: unknown component class \"Nope\""},
         BadFile{"dangling", R"({"objects": [{"name": "x", "components": [{"class": "Holder", "fields": {"target": {"ref": 99}}}]}]})",
                 "at /objects/0/components/0/fields/target: dangling reference: no object or component with id 99"},
         BadFile{"wrongType", R"({"objects": [{"name": "x", "components": [{"class": "Holder", "fields": {"speed": "fast"}}]}]})",
