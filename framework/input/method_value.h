@@ -12,7 +12,7 @@ public:
     using ThisType = MethodValue;
     using BaseType = void;
     using GenericArgument = T;
-    static constexpr bool kReflectGenericInstance = true;
+    using ReflectGenericInstance = ThisType;
     static constexpr std::string_view kReflectName = "MethodValue";
     static const TypeInfo& ReflectGenericDefinition() { return platform::GenericTypeOf<MethodValue>(); }
     static const TypeInfo& StaticType() { return TypeOf<MethodValue>(); }

@@ -32,7 +32,7 @@ public:
     using BaseType = void;
     using GenericArgument = T;
     using Item = FactoryItem<T>;
-    static constexpr bool kReflectGenericInstance = true;
+    using ReflectGenericInstance = ThisType;
     static constexpr std::string_view kReflectName = "BaseFactory";
     static const TypeInfo& ReflectGenericDefinition() { return platform::GenericTypeOf<BaseFactory>(); }
     static const TypeInfo& StaticType() { return TypeOf<BaseFactory>(); }
@@ -134,7 +134,7 @@ public:
     using BaseType = BaseFactory<T>;
     using GenericArgument = T;
     using Item = typename Base::Item;
-    static constexpr bool kReflectGenericInstance = true;
+    using ReflectGenericInstance = ThisType;
     static constexpr std::string_view kReflectName = "ObjectFactory";
     static const TypeInfo& ReflectGenericDefinition() { return platform::GenericTypeOf<ObjectFactory>(); }
     static const TypeInfo& StaticType() { return TypeOf<ObjectFactory>(); }

@@ -59,8 +59,12 @@ template <class T>
 concept HasReflect = requires(TypeBuilder<T>& b) { T::Reflect(b); };
 template <class T>
 concept HasAdlReflect = requires(EnumBuilder<T>& b) { ReflectEnum(b); };
+// An instance of a class template names itself as ReflectGenericInstance. A class derived
+// from such an instance inherits that alias but is not itself an instance: it names another
+// class.
 template <class T>
-concept IsGenericInstance = requires { T::kReflectGenericInstance; };
+concept IsGenericInstance = requires { typename T::ReflectGenericInstance; } &&
+                            std::is_same_v<typename T::ReflectGenericInstance, T>;
 
 template <class P>
 struct ParamType {
@@ -352,7 +356,7 @@ public:                                                                         
     using ThisType = Self;                                                                  \
     using BaseType = Base;                                                                  \
     using GenericArgument = Arg;                                                            \
-    static constexpr bool kReflectGenericInstance = true;                                   \
+    using ReflectGenericInstance = Self;                                                    \
     static constexpr std::string_view kReflectName = #Template;                             \
     static const ::platform::TypeInfo& ReflectGenericDefinition() {                         \
         return ::platform::GenericTypeOf<Template>();                                       \

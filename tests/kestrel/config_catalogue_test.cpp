@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/config_handler.h"
+#include "framework/core/dependency_behaviour.h"
+#include "framework/input/user_input.h"
 #include "framework/core/persistent_behaviour.h"
 #include "framework/core/type_catalogue.h"
 #include "game/game_module.h"
@@ -38,6 +40,13 @@ class Level2 : public Level1 {
     KESTREL_CLASS(Level2, Level1)
 public:
     static void Reflect(TypeBuilder<Level2>&) {}
+};
+
+// A class below an instance of a generic base that has a namespace of its own ("Kestrel").
+class LocalService : public Kestrel::ServiceDependencyBehaviour<LocalService> {
+    KESTREL_CLASS(LocalService, Kestrel::ServiceDependencyBehaviour<LocalService>)
+public:
+    static void Reflect(TypeBuilder<LocalService>&) {}
 };
 
 std::vector<std::string> Names(const std::vector<const TypeInfo*>& types) {
@@ -102,6 +111,50 @@ TEST_F(Configs, SubclassTwoLevelsBelowAGenericInstanceIsSelected) {
     // Interfaces and the plain assignability query.
     const auto similar = Names(TypeExtensions::GetSimilarTypesFromAllAssemblies(TypeOf<Level1>(), false));
     EXPECT_EQ(similar, (std::vector<std::string>{"Level2"}));
+}
+
+// A class derived from an instance of a generic class is its own definition and keeps its
+// own namespace; only the instance itself reports the generic definition.
+TEST_F(Configs, ClassesBelowAGenericInstanceAreTheirOwnDefinition) {
+    struct Case {
+        const TypeInfo* type;
+        const TypeInfo* definition;
+        bool instance;
+    };
+    const Case cases[] = {
+        {&TypeOf<UserInput>(), &TypeOf<UserInput>(), false},
+        {&TypeOf<Level1>(), &TypeOf<Level1>(), false},
+        {&TypeOf<Level2>(), &TypeOf<Level2>(), false},
+        {&TypeOf<LocalService>(), &TypeOf<LocalService>(), false},
+        {&TypeOf<PersistentBehaviour<UserInput>>(), &GenericTypeOf<PersistentBehaviour>(), true},
+        {&TypeOf<Kestrel::ServiceDependencyBehaviour<LocalService>>(),
+         &GenericTypeOf<Kestrel::ServiceDependencyBehaviour>(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type->name());
+        EXPECT_EQ(&c.type->GenericDefinition(), c.definition);
+        EXPECT_EQ(c.type->IsGenericInstance(), c.instance);
+    }
+    EXPECT_EQ(TypeOf<PersistentBehaviour<UserInput>>().genericArguments().at(0), &TypeOf<UserInput>());
+    EXPECT_TRUE(TypeOf<UserInput>().genericArguments().empty());
+    EXPECT_EQ(TypeOf<Kestrel::ServiceDependencyBehaviour<LocalService>>().nameSpace(), "Kestrel");
+    EXPECT_EQ(TypeOf<LocalService>().FullName(), "LocalService") << "the generic's namespace is not inherited";
+
+    // Subclass queries on such a class, with and without the class itself.
+    SetUpCatalogue({"Tests.Levels"});
+    ModuleRegistry::Define("Tests.Levels").Add<Level1, Level2>();
+    EXPECT_EQ(Names(TypeExtensions::GetSubclassTypesFromAllAssemblies(TypeOf<Level1>())),
+              (std::vector<std::string>{"Level1", "Level2"}));
+    EXPECT_EQ(Names(TypeExtensions::GetSubclassTypesFromAllAssemblies(TypeOf<Level1>(), false)),
+              (std::vector<std::string>{"Level2"}));
+    EXPECT_EQ(Names(TypeExtensions::GetSubclassTypesFromAllAssemblies(TypeOf<UserInput>())),
+              (std::vector<std::string>{"UserInput"}));
+    EXPECT_TRUE(TypeExtensions::GetSubclassTypesFromAllAssemblies(TypeOf<UserInput>(), false).empty());
+    // The generic definition's query still finds them through their instance base.
+    const auto persistent =
+        Names(TypeExtensions::GetSubclassTypesFromAllAssemblies(GenericTypeOf<PersistentBehaviour>(), false));
+    for (const char* name : {"UserInput", "Level1", "Level2"})
+        EXPECT_NE(std::find(persistent.begin(), persistent.end(), name), persistent.end()) << name;
 }
 
 TEST_F(Configs, RelevantModulesDoNotRepeatTheFramework) {
