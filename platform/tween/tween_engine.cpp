@@ -52,14 +52,75 @@ float Progress(const TweenSlot& s) {
     return s.useCurve ? s.curve.Evaluate(t) : EaseValue(s.ease, t, s.easeParam, s.easePeriod);
 }
 
-glm::vec3 ShakeOffset(const TweenSlot& s, float e) {
-    const int n = static_cast<int>(s.shakePoints.size());
-    if (n == 0) return glm::vec3(0.f);
-    const float x = std::clamp(e, 0.f, 1.f) * static_cast<float>(n);
-    const int k = std::min(static_cast<int>(x), n - 1);
-    const glm::vec3 from = k == 0 ? glm::vec3(0.f) : s.shakePoints[k - 1];
-    const float local = std::clamp(x - static_cast<float>(k), 0.f, 1.f);
-    return glm::mix(from, s.shakePoints[k], EaseValue(Ease::InOutSine, local));
+// splitmix64: small, fast, and the same sequence on every platform.
+std::uint64_t SplitMix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+float UnitRandom(std::uint64_t& state) {  // uniform in [0, 1)
+    return static_cast<float>(SplitMix(state) >> 40) * (1.f / 16777216.f);
+}
+
+// A random unit vector along the axes that have a strength, so a flat shake (strength 0
+// on one axis) swings fully within its plane.
+glm::vec3 RandomShakeUnit(std::uint64_t& rng, const glm::vec3& strength) {
+    const glm::vec3 mask(strength.x != 0.f, strength.y != 0.f, strength.z != 0.f);
+    const float twoPi = 2.f * std::numbers::pi_v<float>;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const float z = 2.f * UnitRandom(rng) - 1.f;
+        const float phi = twoPi * UnitRandom(rng);
+        const float r = std::sqrt(std::max(0.f, 1.f - z * z));
+        const glm::vec3 v = glm::vec3(r * std::cos(phi), r * std::sin(phi), z) * mask;
+        const float len = glm::length(v);
+        if (len > 1e-3f) return v / len;
+    }
+    return mask.x != 0.f ? glm::vec3(1, 0, 0) : mask.y != 0.f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+}
+
+// Makes the shake's next point: it turns away from the previous direction by up to
+// `randomness` degrees off a straight reversal and shrinks towards the end when fading out;
+// the last point is the origin.
+void NextShakePoint(TweenSlot& s) {
+    detail::ShakePath& p = s.shake;
+    const std::int64_t i = p.index + 1;
+    const std::int64_t n = p.count;
+    p.from = p.to;
+    p.index = i;
+    if (i >= n - 1) {
+        p.to = glm::vec3(0.f);
+        return;
+    }
+    if (i == 0) {
+        p.dir = RandomShakeUnit(p.rng, s.strength);
+    } else {
+        const glm::vec3 back = -p.dir;
+        glm::vec3 axis = glm::cross(back, RandomShakeUnit(p.rng, s.strength));
+        const float len = glm::length(axis);
+        const float angle = glm::radians((2.f * UnitRandom(p.rng) - 1.f) * s.randomness);
+        p.dir = len > 1e-4f ? glm::normalize(glm::angleAxis(angle, axis / len) * back) : back;
+    }
+    const float fade = s.fadeOut ? static_cast<float>(static_cast<double>(n - 1 - i) / static_cast<double>(n - 1)) : 1.f;
+    p.to = p.dir * s.strength * fade;
+}
+
+// Offset of the shake at progress `e`: along segment k, eased between its two points.
+glm::vec3 ShakeOffset(TweenSlot& s, float e) {
+    detail::ShakePath& p = s.shake;
+    const std::int64_t n = p.count;
+    if (n <= 0 || e >= 1.f) return glm::vec3(0.f);
+    const double x = static_cast<double>(std::max(e, 0.f)) * static_cast<double>(n);
+    const std::int64_t k = std::min(static_cast<std::int64_t>(x), n - 1);
+    if (k < p.index) {  // backwards: replay from the start
+        p.index = -1;
+        p.rng = p.seed;
+        p.to = p.dir = glm::vec3(0.f);
+    }
+    while (p.index < k) NextShakePoint(s);
+    const float local = static_cast<float>(std::clamp(x - static_cast<double>(k), 0.0, 1.0));
+    return glm::mix(p.from, p.to, EaseValue(Ease::InOutSine, local));
 }
 
 glm::vec3 PunchOffset(const TweenSlot& s, float e) {
@@ -267,16 +328,13 @@ TweenHandle TweenEngine::Create(TweenKind kind, Getter get, Setter set, const gl
         m_slots.push_back(std::make_unique<TweenSlot>());
     }
     TweenSlot& s = *m_slots[index];
-    // Reset field by field so the curve's and the shake's buffers keep their capacity.
+    // Reset field by field so the curve's buffer keeps its capacity.
     const std::uint32_t generation = s.generation;
     AnimationCurve curve = std::move(s.curve);
-    std::vector<glm::vec3> points = std::move(s.shakePoints);
     s = TweenSlot{};
     s.generation = generation;
     s.curve = std::move(curve);
     s.curve.Clear();
-    s.shakePoints = std::move(points);
-    s.shakePoints.clear();
 
     s.state = SlotState::Alive;
     s.kind = kind;
@@ -316,14 +374,7 @@ TweenHandle TweenEngine::CreatePunch(Getter get, Setter set, const glm::vec3& pu
     return h;
 }
 
-float TweenEngine::NextRandom() {
-    // splitmix64: small, fast, and the same sequence on every platform.
-    std::uint64_t z = (m_rng += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<float>(z >> 40) * (1.f / 16777216.f);
-}
+std::uint64_t TweenEngine::NextBits() { return SplitMix(m_rng); }
 
 void TweenEngine::StartIfNeeded(TweenSlot& s) {
     if (s.started) return;
@@ -336,41 +387,12 @@ void TweenEngine::StartIfNeeded(TweenSlot& s) {
     s.end = s.start;  // shakes and punches return to their origin
     if (s.mode != TweenMode::Shake) return;
 
-    // Segment end points: each turns away from the previous direction by up to
-    // `randomness` degrees off a straight reversal; the last one is the origin.
-    const int n = std::max(2, static_cast<int>(static_cast<float>(s.vibrato) * s.duration));
-    const float twoPi = 2.f * std::numbers::pi_v<float>;
-    // Directions are drawn only along the axes that have a strength, so a flat shake
-    // (strength 0 on one axis) swings fully within its plane.
-    const glm::vec3 mask(s.strength.x != 0.f, s.strength.y != 0.f, s.strength.z != 0.f);
-    auto randomUnit = [this, twoPi, &mask] {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const float z = 2.f * NextRandom() - 1.f;
-            const float phi = twoPi * NextRandom();
-            const float r = std::sqrt(std::max(0.f, 1.f - z * z));
-            const glm::vec3 v = glm::vec3(r * std::cos(phi), r * std::sin(phi), z) * mask;
-            const float len = glm::length(v);
-            if (len > 1e-3f) return v / len;
-        }
-        return mask.x != 0.f   ? glm::vec3(1, 0, 0)
-               : mask.y != 0.f ? glm::vec3(0, 1, 0)
-                               : glm::vec3(0, 0, 1);
-    };
-    s.shakePoints.resize(static_cast<std::size_t>(n));
-    glm::vec3 dir = randomUnit();
-    for (int i = 0; i < n - 1; ++i) {
-        if (i > 0) {
-            const glm::vec3 back = -dir;
-            glm::vec3 axis = glm::cross(back, randomUnit());
-            const float len = glm::length(axis);
-            const float angle = glm::radians((2.f * NextRandom() - 1.f) * s.randomness);
-            dir = len > 1e-4f ? glm::normalize(glm::angleAxis(angle, axis / len) * back) : back;
-        }
-        const float fade =
-            s.fadeOut ? static_cast<float>(n - 1 - i) / static_cast<float>(n - 1) : 1.f;
-        s.shakePoints[static_cast<std::size_t>(i)] = dir * s.strength * fade;
-    }
-    s.shakePoints.back() = glm::vec3(0.f);
+    // The path is made as the shake reads it (see ShakePath), from a seed of its own.
+    const float segments = static_cast<float>(s.vibrato) * s.duration;
+    s.shake = detail::ShakePath{};
+    s.shake.count = std::max<std::int64_t>(2, static_cast<std::int64_t>(std::min(segments, 1e15f)));
+    s.shake.seed = NextBits();
+    s.shake.rng = s.shake.seed;
 }
 
 void TweenEngine::Apply(TweenSlot& s) {

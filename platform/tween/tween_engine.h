@@ -251,7 +251,7 @@ private:
     // Completes or kills the alive tweens of `target` (all when null); answers how many.
     int FinishMatching(const void* target, bool complete, bool withCallbacks);
     void Recycle();
-    float NextRandom();  // uniform in [0, 1)
+    std::uint64_t NextBits();  // the engine's random sequence (seeds of shakes)
 
     // Slots are individually allocated so their addresses survive pool growth during
     // callbacks; `m_active` holds the active slot indices in creation order.

@@ -10,6 +10,20 @@ namespace platform::detail {
 enum class TweenMode : std::uint8_t { Value, Shake, Punch };
 enum class SlotState : std::uint8_t { Free, Alive, Dead };
 
+// The path of a shake, made as it is read: segment i runs from point i-1 (the origin for
+// i = 0) to point i; each point turns away from the previous one's direction and draws from
+// the shake's own random sequence, so any point can be made again from `seed`. Reading
+// forwards makes one point per segment crossed; reading backwards replays from the start.
+// Its size does not depend on the shake's duration.
+struct ShakePath {
+    std::uint64_t seed = 0;
+    std::int64_t count = 0;   // segments; the last one ends at the origin
+    std::int64_t index = -1;  // the point `to` is; -1 before the first
+    std::uint64_t rng = 0;    // the sequence after making `to`
+    glm::vec3 dir{0.f};       // unit direction of `to`
+    glm::vec3 from{0.f}, to{0.f};
+};
+
 struct TweenSlot {
     std::uint32_t generation = 1;
     SlotState state = SlotState::Free;
@@ -50,7 +64,7 @@ struct TweenSlot {
     std::function<void(const glm::vec4&)> set;
     std::function<void()> onUpdate, onStepComplete, onComplete, onKill;
 
-    std::vector<glm::vec3> shakePoints;  // offsets at the ends of the shake's segments
+    ShakePath shake;
 };
 
 }  // namespace platform::detail

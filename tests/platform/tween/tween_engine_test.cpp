@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,55 @@ TEST(TweenShake, ZeroRandomnessSwingsOnOneLineAndZeroStrengthStaysPut) {
 
     s.strength = glm::vec3(0.f);
     for (const glm::vec3& p : RunShake(3, s, glm::vec3(5.f), 1.f)) EXPECT_EQ(p, glm::vec3(5.f));
+}
+
+// Heap bytes in use (small blocks and mapped ones).
+std::size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A shake's memory does not grow with its duration: a shake of a million seconds (ten
+// million direction changes) adds no heap beyond its slot, and it still swings, stays within
+// its strength and ends at its origin.
+TEST(TweenShake, VeryLongShakeTakesConstantMemory) {
+    TweenEngine engine(5);
+    glm::vec3 shortP(0.f), longP(0.f);
+    engine.Shake([&] { return shortP; }, [&](const glm::vec3& v) { shortP = v; }, 1.f);
+    engine.Update(1.f / 60.f, 1.f / 60.f);  // the pool and the first shake have grown
+    const std::size_t before = HeapInUse();
+    TweenHandle h = engine.Shake([&] { return longP; }, [&](const glm::vec3& v) { longP = v; }, 1e6f);
+    float largest = 0.f;
+    for (int i = 0; i < 120; ++i) {
+        engine.Update(1.f / 60.f, 1.f / 60.f);
+        EXPECT_LE(glm::length(longP), std::sqrt(3.f) + 1e-4f);
+        largest = std::max(largest, glm::length(longP));
+    }
+    EXPECT_LT(HeapInUse(), before + 64 * 1024) << "the path is not stored";
+    EXPECT_GT(largest, 0.5f);
+    h.Complete();
+    EXPECT_EQ(longP, glm::vec3(0.f));
+}
+
+// The path is made as it is read; read backwards (a yoyo loop) it is replayed from its seed
+// and retraces the way out exactly.
+TEST(TweenShake, YoyoLoopRetracesThePath) {
+    TweenEngine engine(9);
+    glm::vec3 p(0.f);
+    ShakeSettings s;
+    s.fadeOut = false;
+    engine.Shake([&] { return p; }, [&](const glm::vec3& v) { p = v; }, 1.f, s).SetLoops(2, LoopType::Yoyo);
+    std::vector<glm::vec3> path;
+    for (int i = 0; i < 100; ++i) {
+        engine.Update(0.02f, 0.02f);
+        path.push_back(p);
+    }
+    // Frame i of the way out is at 0.02 (i + 1) s; the way back passes there at frame 98 - i.
+    for (int i = 5; i < 45; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(glm::length(path[i] - path[98 - i]), 0.f, 1e-4f);
+    }
+    EXPECT_GT(glm::length(path[20]), 0.1f);
 }
 
 TEST(TweenShake, CompleteReturnsToOriginAndSnappingGivesWholeUnits) {
