@@ -3,9 +3,7 @@
 #include <limits>
 #include <optional>
 
-#ifdef __ANDROID__
-#include "platform/android/jni_java_bridge.h"
-#endif
+#include "platform/android/sdl_java_bridge.h"
 
 namespace {
 
@@ -27,7 +25,7 @@ HapticFeedbackController::AndroidBinding PlatformDefaultBinding() {
     HapticFeedbackController::AndroidBinding binding;
 #ifdef __ANDROID__
     // One bridge for the process: the SDL activity and the main thread's JNI environment.
-    static std::shared_ptr<platform::JavaBridge> bridge = platform::JniJavaBridge::FromSdl();
+    static std::shared_ptr<platform::JavaBridge> bridge = platform::MakeSdlJavaBridge();
     binding.bridge = bridge;
 #endif
     return binding;

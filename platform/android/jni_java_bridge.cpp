@@ -9,6 +9,8 @@
 
 #ifdef __ANDROID__
 #include <SDL.h>
+
+#include "platform/android/sdl_java_bridge.h"
 #endif
 
 namespace platform {
@@ -90,6 +92,8 @@ std::unique_ptr<JniJavaBridge> JniJavaBridge::FromSdl() {
     env->DeleteLocalRef(activity);
     return bridge;
 }
+
+std::unique_ptr<JavaBridge> MakeSdlJavaBridge() { return JniJavaBridge::FromSdl(); }
 #endif
 
 JNIEnv* JniJavaBridge::Env(std::string_view call) {

@@ -1,5 +1,7 @@
 #include "platform/app/lifecycle_system.h"
 
+#include <SDL.h>
+
 #include "platform/app/application.h"
 
 namespace platform {

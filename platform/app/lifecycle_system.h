@@ -5,10 +5,10 @@
 // polled and delivered at the start of the next frame, in the input phase.
 #include <optional>
 
-#include <SDL.h>
-
 #include "platform/input/input_system.h"
 #include "platform/scene/world.h"
+
+union SDL_Event;
 
 namespace platform {
 

@@ -32,7 +32,7 @@ SceneLoader::~SceneLoader() {
     for (auto& op : m_ops) {
         if (op->m_worker.joinable()) op->m_worker.join();
         op->m_pending.reset();
-        op->m_doc = nlohmann::json();
+        op->m_doc.reset();
     }
 }
 
@@ -117,7 +117,7 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
         const std::string error = assets->ReadText(raw->m_path, text);
         if (error.empty()) {
             try {
-                raw->m_doc = ParseContentJson(text, raw->m_path);
+                raw->m_doc = std::make_unique<nlohmann::json>(ParseContentJson(text, raw->m_path));
             } catch (const std::exception& e) {
                 raw->m_error = e.what();
             }
@@ -176,14 +176,14 @@ void SceneLoader::OnAdvanceLoads() {
         if (op->m_done || op->m_ready || op->m_requestFrame >= m_frame) continue;
         // Requested in an earlier frame: its reading is over by now (wait for it if not).
         if (op->m_worker.joinable()) op->m_worker.join();
-        if (op->m_error.empty() && op->m_pending) {
+        if (op->m_error.empty() && op->m_pending && op->m_doc) {
             // Built detached on the main thread (no hooks run), so a content error is known at 0.9.
             try {
-                ReadSceneObjects(op->m_doc, op->m_path, &m_assets, *op->m_pending);
+                ReadSceneObjects(*op->m_doc, op->m_path, &m_assets, *op->m_pending);
             } catch (const std::exception& e) {
                 op->m_error = e.what();
             }
-            op->m_doc = nlohmann::json();
+            op->m_doc.reset();
         }
         op->m_ready = true;
         op->m_progress = 0.9f;
@@ -198,7 +198,7 @@ void SceneLoader::Cancel(SceneOperation& operation) {
     m_ops.erase(it);
     if (op->m_worker.joinable()) op->m_worker.join();
     op->m_pending.reset();
-    op->m_doc = nlohmann::json();
+    op->m_doc.reset();
     op->m_failed = true;
     op->m_done = true;
 }
@@ -213,7 +213,7 @@ void SceneLoader::Fail(SceneOperation& op, const std::string& error) {
     LogErr("content: " + error);
     op.m_failed = true;
     op.m_pending.reset();
-    op.m_doc = nlohmann::json();
+    op.m_doc.reset();
     Finish(op);
 }
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/content/asset_database.h"
 #include "platform/reflect/type_builder.h"
@@ -68,7 +68,7 @@ private:
     // Worker state.
     std::thread m_worker;
     std::string m_error;
-    nlohmann::json m_doc;
+    std::unique_ptr<nlohmann::json> m_doc;  // the parsed file, until the scene is built
 };
 
 class SceneLoader : public WorldSystem {

@@ -1,5 +1,7 @@
 #include "platform/particles/particle_color.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace platform {

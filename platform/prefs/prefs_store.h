@@ -39,7 +39,6 @@
 #include <variant>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace platform {
 
@@ -52,53 +51,19 @@ enum class PrefsType { Int, Float, Text };
 
 namespace detail {
 
-// Owns one prepared statement; finalized on destruction.
-class SqlStatement {
-public:
-    SqlStatement() = default;
-    explicit SqlStatement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
-    ~SqlStatement();
-    SqlStatement(SqlStatement&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
-    SqlStatement& operator=(SqlStatement&& other) noexcept;
-    SqlStatement(const SqlStatement&) = delete;
-    SqlStatement& operator=(const SqlStatement&) = delete;
-
-    [[nodiscard]] sqlite3_stmt* get() const { return m_stmt; }
-    explicit operator bool() const { return m_stmt != nullptr; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-// Owns one database connection; closed on destruction.
-class SqlConnection {
-public:
-    SqlConnection() = default;
-    explicit SqlConnection(sqlite3* db) : m_db(db) {}
-    ~SqlConnection();
-    SqlConnection(SqlConnection&& other) noexcept : m_db(other.m_db) { other.m_db = nullptr; }
-    SqlConnection& operator=(SqlConnection&& other) noexcept;
-    SqlConnection(const SqlConnection&) = delete;
-    SqlConnection& operator=(const SqlConnection&) = delete;
-
-    [[nodiscard]] sqlite3* get() const { return m_db; }
-    explicit operator bool() const { return m_db != nullptr; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
 // Hash and equality that let the cache be searched with a string_view (no allocation).
 struct KeyHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const noexcept {
+        return std::hash<std::string_view>{}(s);
+    }
 };
 struct KeyEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
-class Checkpointer;
+struct PrefsFile;
 
 }  // namespace detail
 
@@ -129,7 +94,8 @@ public:
     // The value under `key`, or `defaultValue` when absent or of another type.
     [[nodiscard]] std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
     [[nodiscard]] float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
-    [[nodiscard]] std::string GetText(std::string_view key, std::string_view defaultValue = {}) const;
+    [[nodiscard]] std::string GetText(std::string_view key,
+                                      std::string_view defaultValue = {}) const;
 
     // Stores `value` under `key` (replacing a value of any type) and commits it to the file
     // before returning; tens of microseconds. No heap allocation when `key` already holds a
@@ -149,10 +115,10 @@ public:
     [[nodiscard]] const std::filesystem::path& FilePath() const { return m_path; }
     // True while every value held is also in the file (false for an in-memory store, and
     // after a failed write until a retry succeeds).
-    [[nodiscard]] bool IsPersistent() const { return m_db && !m_degraded; }
+    [[nodiscard]] bool IsPersistent() const { return m_file && !m_degraded; }
 
 private:
-    PrefsStore() = default;
+    PrefsStore();
 
     void OpenFile(const std::filesystem::path& directory);
     enum class OpenResult { Ok, Corrupt, Failed };
@@ -174,12 +140,8 @@ private:
     Map m_values;
     std::filesystem::path m_path;
 
-    int m_lockFd = -1;
-    detail::SqlConnection m_db;
-    std::unique_ptr<detail::Checkpointer> m_checkpointer;
-    detail::SqlStatement m_upsert;
-    detail::SqlStatement m_delete;
-    detail::SqlStatement m_deleteAll;
+    // The open database file, its lock and its statements; null when none is open.
+    std::unique_ptr<detail::PrefsFile> m_file;
 
     // After a failed write: keys whose file row is stale, and whether the file still holds
     // keys deleted by DeleteAll. Written out by the next write that succeeds.

@@ -1,5 +1,7 @@
 #include "platform/scene/editor_call_list.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log/log.h"
 #include "platform/reflect/type_builder.h"
 

@@ -2,6 +2,8 @@
 // objects inside the copied tree are remapped to their copies; others are kept.
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log/log.h"
 #include "platform/reflect/field_codec.h"
 #include "platform/scene/world.h"

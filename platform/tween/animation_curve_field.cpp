@@ -1,5 +1,7 @@
 #include "platform/tween/animation_curve_field.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // shape). A curve is a list of keys, each [time, value], [time, value, inTangent, outTangent]
 // or {"time": t, "value": v, "inTangent": a, "outTangent": b} (tangents default to 0), e.g.
 //     "fadeSignature": [[0, 0, 0, 1], [1, 1, 1, 0]]
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/reflect/field_codec.h"
 #include "platform/tween/animation_curve.h"

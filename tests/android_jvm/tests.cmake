@@ -23,7 +23,7 @@ if(TARGET platform_jni AND Java_FOUND AND Java_JAVAC_EXECUTABLE)
     set(env "LSAN_OPTIONS=suppressions=${sc_android_jvm_dir}/lsan.supp"
             "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1")
     gtest_discover_tests(android_jvm_tests
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "${env}"
       DISCOVERY_TIMEOUT 60)
   endfunction()

@@ -1,6 +1,7 @@
 // Pause and resume from window events reach every live component once per change.
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/app/lifecycle_system.h"
