@@ -48,14 +48,17 @@ void BM_ParticleSystemsFrame(benchmark::State& state) {
     CameraView camera;
     camera.position = {0.f, 0.f, -10.f};
     DrawList list;
-    for (int i = 0; i < 120; ++i) world.RunFrame(kDt);
-    const std::uint64_t allocs = testsupport::AllocationCount();
-    for (auto _ : state) {
+    auto frame = [&] {
         world.RunFrame(kDt);
         list.Clear();
         CollectParticles(world, camera, list);
         benchmark::DoNotOptimize(list.particles().data());
-    }
+    };
+    // Warm-up runs the timed frame itself: the systems reach their steady particle count and
+    // the draw list its capacity before anything is counted.
+    for (int i = 0; i < 120; ++i) frame();
+    const std::uint64_t allocs = testsupport::AllocationCount();
+    for (auto _ : state) frame();
     state.counters["allocs_per_frame"] =
         static_cast<double>(testsupport::AllocationCount() - allocs) /
         static_cast<double>(state.iterations());
@@ -77,7 +80,7 @@ void BM_ParticleArrayBaseline(benchmark::State& state) {
     Material mat(Shader::Particle());
     const glm::vec3 g(0.f, -9.81f * 0.5f, 0.f);
     const float dt = static_cast<float>(kDt);
-    for (auto _ : state) {
+    auto frame = [&] {
         out.clear();
         for (ParticleState& p : parts) {
             p.age += dt;
@@ -92,7 +95,9 @@ void BM_ParticleArrayBaseline(benchmark::State& state) {
         list.Clear();
         list.AddParticles(out, mat);
         benchmark::DoNotOptimize(list.particles().data());
-    }
+    };
+    frame();  // the draw list's buffers, as in the measured run
+    for (auto _ : state) frame();
 }
 BENCHMARK(BM_ParticleArrayBaseline);
 
@@ -121,16 +126,14 @@ void BM_UiCollect30Widgets(benchmark::State& state) {
     World world;
     BuildUi(world);
     DrawList list;
-    for (int i = 0; i < 3; ++i) {
-        list.Clear();
-        CollectUi(world, {720, 1280}, list);
-    }
-    const std::uint64_t allocs = testsupport::AllocationCount();
-    for (auto _ : state) {
+    auto frame = [&] {
         list.Clear();
         CollectUi(world, {720, 1280}, list);
         benchmark::DoNotOptimize(list.uiQuads().data());
-    }
+    };
+    for (int i = 0; i < 3; ++i) frame();  // layout, glyphs and buffers, as in the measured run
+    const std::uint64_t allocs = testsupport::AllocationCount();
+    for (auto _ : state) frame();
     state.counters["allocs_per_frame"] =
         static_cast<double>(testsupport::AllocationCount() - allocs) /
         static_cast<double>(state.iterations());
@@ -146,11 +149,13 @@ void BM_UiPrebuiltQuadsBaseline(benchmark::State& state) {
     CollectUi(world, {720, 1280}, built);
     const std::vector<UiQuad> quads(built.uiQuads().begin(), built.uiQuads().end());
     DrawList list;
-    for (auto _ : state) {
+    auto frame = [&] {
         list.Clear();
         list.AddUiQuads(quads);
         benchmark::DoNotOptimize(list.uiQuads().data());
-    }
+    };
+    frame();  // the list's buffer, as in the measured run
+    for (auto _ : state) frame();
     state.counters["quads"] = static_cast<double>(quads.size());
 }
 BENCHMARK(BM_UiPrebuiltQuadsBaseline);

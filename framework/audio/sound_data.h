@@ -4,10 +4,11 @@
 // seconds, volumes linear gains 0..1, pitch a playback-rate factor (1 = unchanged).
 #include <glm/vec4.hpp>
 
-#include "platform/tween/animation_curve_field.h"
 #include "framework/core/engine.h"
+#include "framework/utilities/field_markers.h"
 #include "platform/audio/audio_clip_asset.h"
 #include "platform/tween/animation_curve.h"
+#include "platform/tween/animation_curve_field.h"
 
 class SoundData {
     KESTREL_RECORD(SoundData)
@@ -20,7 +21,8 @@ public:
         t.field("fadeOut", &SoundData::m_fadeOut);
         t.field("fadeSignature", &SoundData::m_fadeSignature);
         t.field("useLoopPoints", &SoundData::m_useLoopPoints);
-        t.field("loopPoints", &SoundData::m_loopPoints);
+        // Edited as a range: x the loop start, y the loop end.
+        t.field("loopPoints", &SoundData::m_loopPoints).marker(VectorRangeAttribute{});
     }
 
     // A record with the defaults of Reset and no clip.

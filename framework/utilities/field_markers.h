@@ -10,8 +10,8 @@ public:
     static void Reflect(TypeBuilder<ReadOnlyAttribute>&) {}
 };
 
-// A float 2D vector field edited as a range (x minimum, y maximum). Fields only, at most one
-// per field; inherited by subclasses.
+// A float vector field edited as a range (x minimum, y maximum; e.g. a sound's loop start
+// and end). Fields only, at most one per field; inherited by subclasses.
 class VectorRangeAttribute : public Marker {
     KESTREL_CLASS(VectorRangeAttribute, Marker)
 public:

@@ -99,6 +99,16 @@ TEST_F(SoundDataTest, AssetLoadsWithResetDefaultsAndIsValidatedOnLoad) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// Editors show the loop points as a range; no other field of the record carries the marker.
+TEST(SoundDataFields, LoopPointsAloneCarryTheRangeMarker) {
+    const platform::TypeInfo& type = TypeOf<SoundData>();
+    for (const platform::FieldInfo& f : type.fields()) {
+        const bool marked = f.FindMarker<VectorRangeAttribute>() != nullptr;
+        EXPECT_EQ(marked, f.name == "loopPoints") << f.name;
+    }
+    ASSERT_NE(type.FindField("loopPoints"), nullptr);
+}
+
 TEST_F(SoundDataTest, MalformedCurveNamesFileAndKey) {
     WriteContent(
         "Sounds/Bad.asset.json",
