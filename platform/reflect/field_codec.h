@@ -188,7 +188,10 @@ template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static const TypeInfo& Type() { return BuiltinType(sizeof(F) == 4 ? "Single" : "Double"); }
     static void Read(F& v, const nlohmann::json& j, LoadContext& ctx) {
-        v = static_cast<F>(jsonio::ReadNumber(j, ctx));
+        if constexpr (sizeof(F) == sizeof(float))
+            v = jsonio::ReadFloat(j, ctx);
+        else
+            v = static_cast<F>(jsonio::ReadNumber(j, ctx));
     }
     static void Write(const F& v, nlohmann::json& out, StoreContext&) {
         jsonio::WriteNumber(out, static_cast<double>(v));

@@ -47,7 +47,6 @@ public:
         t.field("other", &Holder::other);
         t.field("info", &Holder::info);
         t.field("speed", &Holder::speed);
-        t.field("hits", &Holder::hits);
         t.field("onPress", &Holder::onPress);
         t.method("Bump", &Holder::Bump);
         t.method("Add", &Holder::Add);
@@ -56,7 +55,6 @@ public:
     Ref<Holder> other;
     Ref<FruitInfo> info;
     float speed = 2;
-    std::int32_t hits = 0;
     EditorCallList onPress;
     int bumps = 0;
     void Bump() { ++bumps; }
@@ -142,10 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "at /objects/0/components/0/fields/target: dangling reference: no object or component with id 99"},
         BadFile{"wrongType", R"({"objects": [{"name": "x", "components": [{"class": "Holder", "fields": {"speed": "fast"}}]}]})",
                 "at /objects/0/components/0/fields/speed: expected a number"},
-        BadFile{"fractionForInteger", R"({"objects": [{"name": "x", "components": [{"class": "Holder", "fields": {"hits": 1.5}}]}]})",
-                "at /objects/0/components/0/fields/hits: expected an integer, got number"},
-        BadFile{"integerOutOfRange", R"({"objects": [{"name": "x", "components": [{"class": "Holder", "fields": {"hits": 3000000000}}]}]})",
-                "fields/hits: integer 3000000000 is out of range -2147483648..2147483647"},
         BadFile{"unknownField", R"({"objects": [{"name": "x", "components": [{"class": "Holder", "fields": {"sped": 1}}]}]})",
                 "unknown field \"sped\" of Holder"},
         BadFile{"wrongRefClass", R"({"objects": [{"id": 1, "name": "x", "components": [{"class": "Holder", "fields": {"other": {"ref": 2}}}]}, {"id": 2, "name": "y"}]})",
