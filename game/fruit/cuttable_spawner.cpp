@@ -1,0 +1,99 @@
+#include "game/fruit/cuttable_spawner.h"
+
+#include <algorithm>
+
+#include "framework/core/log.h"
+#include "framework/utilities/collection_extensions.h"
+#include "game/flow/game_manager.h"
+#include "game/ui/ui_manager.h"
+#include "platform/ui/slider.h"
+
+void CuttableSpawner::Reflect(TypeBuilder<CuttableSpawner>& t) {
+    t.field("uiManager", &CuttableSpawner::uiManager).marker(DependencyAttribute{}).notStored().hidden();
+    t.field("durationUpgrade", &CuttableSpawner::durationUpgrade);
+    t.field("toSpawn", &CuttableSpawner::toSpawn);
+    t.field("spawnInterval", &CuttableSpawner::spawnInterval);
+}
+
+bool CuttableSpawner::IsInGame() const {
+    const GameManager* gm = gameManager.get();
+    return gm && gm->CurrentGameState() == GameState::InGame;
+}
+
+float CuttableSpawner::SliderValue() const {
+    const UiManager* ui = uiManager.get();
+    const platform::Slider* slider = ui ? ui->slider.get() : nullptr;
+    return slider ? slider->value() : 0.f;
+}
+
+void CuttableSpawner::onStarted() {
+    // The content check: a template that cannot be cut is reported here, once, by name.
+    m_usable.clear();
+    for (std::size_t i = 0; i < toSpawn.size(); ++i) {
+        const Cuttable* fruit = toSpawn[i].get();
+        std::string why;
+        if (!fruit)
+            LogError("CuttableSpawner: toSpawn entry " + std::to_string(i) + " of '" + sceneObject().name() +
+                         "' is not a fruit template; it is skipped",
+                     &sceneObject());
+        else if (!fruit->CheckLayout(why))
+            LogError("CuttableSpawner: the fruit template '" + fruit->sceneObject().name() + "' cannot be cut (" +
+                         why + "); it is never spawned",
+                     &sceneObject());
+        else
+            m_usable.push_back(toSpawn[i]);
+    }
+    if (m_usable.empty())
+        LogError("CuttableSpawner: '" + sceneObject().name() + "' has no fruit to spawn (toSpawn is empty or unusable); "
+                 "the level runs its time without fruit",
+                 &sceneObject());
+    StartTask(StartUp());
+}
+
+FrameTask CuttableSpawner::StartUp() {
+    co_await platform::WaitUntilTrue{[this] { return IsInGame(); }};
+    if (!durationUpgrade)
+        LogError("CuttableSpawner: durationUpgrade of '" + sceneObject().name() + "' is not set; the spawning time is 0",
+                 &sceneObject());
+    spawnDuration = timer = durationUpgrade ? durationUpgrade->value() : 0.f;
+    spawnPositions.clear();
+    for (SpawnPosition* p : sceneObject().GetComponentsInChildren<SpawnPosition>(false)) spawnPositions.emplace_back(p);
+    if (spawnPositions.empty() && !m_usable.empty())
+        LogError("CuttableSpawner: '" + sceneObject().name() + "' has no active SpawnPosition under it; no fruit is "
+                 "spawned",
+                 &sceneObject());
+    co_await platform::WaitUntilTrue{[this] { return uiManager.get() != nullptr; }};
+    uiManagerPresent = true;
+    if (platform::Slider* slider = uiManager->slider.get()) {
+        slider->SetMaxValue(spawnDuration);
+        slider->SetValue(spawnDuration);
+    }
+    StartTask(Spawning());
+}
+
+void CuttableSpawner::onFrame() {
+    if (!IsInGame()) return;
+    timer = std::clamp(timer - World::Get().clock().deltaTime(), 0.f, spawnDuration);
+    if (uiManagerPresent) {
+        if (platform::Slider* slider = uiManager ? uiManager->slider.get() : nullptr) slider->SetValue(timer);
+    }
+}
+
+void CuttableSpawner::SpawnOne() {
+    if (m_usable.empty() || spawnPositions.empty()) return;
+    const Cuttable* fruit = ListExtensions::GetRandomElement(m_usable).get();
+    const SpawnPosition* at = ListExtensions::GetRandomElement(spawnPositions).get();
+    if (!fruit || !at) return;
+    SceneObject& copy = World::Get().Instantiate(fruit->sceneObject());
+    copy.transform().SetPosition(at->GetPosition());
+    ++m_spawned;
+}
+
+FrameTask CuttableSpawner::Spawning() {
+    while (SliderValue() > 0.f) {
+        SpawnOne();
+        co_await platform::WaitSeconds{spawnInterval};
+    }
+    co_await platform::WaitSeconds{kVictoryDelay};
+    if (GameManager* gm = gameManager.get()) gm->FinishGameWithOutcome(GameOutcome::Victory);
+}
