@@ -11,7 +11,11 @@
 #include "game/events/eventer.h"
 #include "game/extensions.h"
 #include "game/flow/game_manager.h"
+#include "game/fruit/cuttable_spawner.h"
+#include "game/fruit/shredder_controller.h"
 #include "game/fruit/slice_pfx_controller.h"
+#include "game/juice/fruit_juice_filler.h"
+#include "game/juice/pipe_controller.h"
 #include "game/player/player_controller.h"
 #include "game/upgrades/upgrade_so.h"
 #include "game/scenes/scene_definition.h"
@@ -37,9 +41,11 @@ void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
         .AddGeneric<ServiceDependencyBehaviour>()
         .Add<GameManager>()
         .Add<LocalEvents, OnLocalEventAttribute, Cuttable, SlicedFruit, SlicePfxController>()
+        .Add<ShredderController, SpawnPosition, CuttableSpawner>()
         // The event bus calls listeners in this order: Blender, ComboManager, then the
         // interface (UiManager) and the juice glass.
         .Add<Blender, ComboManager>()
+        .Add<FruitJuiceFiller, PipeController>()
         .Add<PlayerController, CharacterVisuals, CameraController>()
         .Add<UiManager>()
         .Add<Eventer, CurrencyManager>()
