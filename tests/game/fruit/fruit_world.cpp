@@ -2,7 +2,12 @@
 
 #include <cstdlib>
 
+#include "framework/audio/sound_manager.h"
+#include "framework/core/dependency_manager.h"
 #include "framework/utilities/object_factory.h"
+#include "game/economy/currency_manager.h"
+#include "game/events/eventer.h"
+#include "haptics/haptic_feedback_controller.h"
 #include "game/fruit/slice_pfx_controller.h"
 
 namespace fruittest {
@@ -32,7 +37,15 @@ void FruitWorld::SetUp() {
     input = std::make_unique<InputSystem>(std::move(scripted));
     world->AddSystem(input.get(), -50);
     game = std::make_unique<AssetDatabase>(ContentDir());
-    PersistentBehaviourSetup::CreatePersistentScripts();
+    // Configurations and sounds come from the game's content too.
+    AssetDatabase::SetCurrent(game.get());
+    // The singletons the pipeline talks to, as the boot makes them (not the scene handler:
+    // these tests load no scenes).
+    PersistentBehaviourSetup::CreatePersistentInstance<SoundManager>();
+    PersistentBehaviourSetup::CreatePersistentInstance<Kestrel::DependencyManager>();
+    PersistentBehaviourSetup::CreatePersistentInstance<HapticFeedbackController>();
+    PersistentBehaviourSetup::CreatePersistentInstance<Eventer>();
+    PersistentBehaviourSetup::CreatePersistentInstance<CurrencyManager>();
     Random::Seed(11);
     EventLog::lines.clear();
 }
