@@ -5,6 +5,8 @@
 #include "framework/audio/sound_manager.h"
 #include "framework/core/dependency_manager.h"
 #include "framework/utilities/object_factory.h"
+#include "platform/audio/audio_clip_asset.h"
+#include "platform/render/texture_asset.h"
 #include "game/economy/currency_manager.h"
 #include "game/events/eventer.h"
 #include "haptics/haptic_feedback_controller.h"
@@ -36,7 +38,12 @@ void FruitWorld::SetUp() {
     driver = scripted.get();
     input = std::make_unique<InputSystem>(std::move(scripted));
     world->AddSystem(input.get(), -50);
+    AudioDeviceOptions headless;
+    headless.backend = AudioBackendKind::Headless;
+    audio = std::make_unique<AudioSystem>(*world, OpenAudioDevice(headless));
     game = std::make_unique<AssetDatabase>(ContentDir());
+    game->RegisterImporter(".wav", &ImportAudioClip);
+    game->RegisterImporter(".png", &ImportTexture);
     // Configurations and sounds come from the game's content too.
     AssetDatabase::SetCurrent(game.get());
     // The singletons the pipeline talks to, as the boot makes them (not the scene handler:
@@ -55,6 +62,7 @@ void FruitWorld::TearDown() {
     world->RemoveSystem(input.get());
     tweens.reset();
     physics.reset();
+    audio.reset();
     WorldFixture::TearDown();
     input.reset();
     game.reset();

@@ -9,6 +9,7 @@
 #include "game/flow/game_manager.h"
 #include "game/fruit/cuttable.h"
 #include "game/fruit/sliced_fruit.h"
+#include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
 #include "platform/physics/collider.h"
@@ -54,6 +55,7 @@ protected:
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<TweenSystem> tweens;
     std::unique_ptr<InputSystem> input;
+    std::unique_ptr<AudioSystem> audio;
     ScriptedInput* driver = nullptr;
     std::unique_ptr<AssetDatabase> game;  // the real content folder
 };
