@@ -68,6 +68,6 @@ void Blender::Shake() {
     const int vibrato = VectorExtensions::GetRandomElementInt(shakeVibratoMinMax);
     Transform* propeller = blenderPropeller.get();
     if (!propeller) return;
-    propellerShake = platform::DOShakePosition(platform::Tweens(), *propeller, duration, glm::vec3(strength), vibrato,
+    propellerShake = platform::DOShakePosition(platform::Tweens(world()), *propeller, duration, glm::vec3(strength), vibrato,
                                                90.f, false, true);
 }

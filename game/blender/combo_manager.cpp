@@ -20,7 +20,7 @@ void ComboManager::OnFruitSliced(LocalEvents::FruitSliced& e) {
     if (!self) return;
     ++self->combo;
     self->m_maxCombo = std::max(self->m_maxCombo, self->combo);
-    self->timeSinceLastCombo = static_cast<float>(World::Get().clock().time());
+    self->timeSinceLastCombo = static_cast<float>(self->world().clock().time());
 }
 
 void ComboManager::OnSliceBlended(LocalEvents::SliceBlended& e) {
@@ -31,7 +31,7 @@ void ComboManager::OnSliceBlended(LocalEvents::SliceBlended& e) {
 }
 
 void ComboManager::onFrame() {
-    World& world = World::Get();
+    World& world = this->world();
     const auto* input = world.FindSystem<platform::InputSystem>();
     const bool pressed = input && input->PointerDown();
     if (static_cast<float>(world.clock().time()) - timeSinceLastCombo > resetComboAfter || pressed) combo = 0;

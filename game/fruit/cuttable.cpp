@@ -71,7 +71,7 @@ void Cuttable::onTriggerContact(platform::Collider& other) {
         Slice(body, player);
     }
     if (other.CompareTag(Constants::Tags::Despawner)) {
-        World::Get().Destroy(&sceneObject());
+        world().Destroy(&sceneObject());
         sceneObject().SetActive(false);
     }
 }
@@ -132,7 +132,7 @@ void Cuttable::Slice(platform::RigidBody* otherRigid, PlayerController* player) 
     GameComponentExtensions::WaitForFrame(*this, [fruit = Ref<SceneObject>(&sceneObject())] {
         if (SceneObject* o = fruit.get()) {
             o->SetActive(false);
-            World::Get().Destroy(o);
+            if (World* w = o->world()) w->Destroy(o);
         }
     });
 }

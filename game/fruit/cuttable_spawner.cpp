@@ -73,7 +73,7 @@ FrameTask CuttableSpawner::StartUp() {
 
 void CuttableSpawner::onFrame() {
     if (!IsInGame()) return;
-    timer = std::clamp(timer - World::Get().clock().deltaTime(), 0.f, spawnDuration);
+    timer = std::clamp(timer - world().clock().deltaTime(), 0.f, spawnDuration);
     if (uiManagerPresent) {
         if (platform::Slider* slider = uiManager ? uiManager->slider.get() : nullptr) slider->SetValue(timer);
     }
@@ -84,7 +84,7 @@ void CuttableSpawner::SpawnOne() {
     const Cuttable* fruit = ListExtensions::GetRandomElement(m_usable).get();
     const SpawnPosition* at = ListExtensions::GetRandomElement(spawnPositions).get();
     if (!fruit || !at) return;
-    SceneObject& copy = World::Get().Instantiate(fruit->sceneObject());
+    SceneObject& copy = world().Instantiate(fruit->sceneObject());
     copy.transform().SetPosition(at->GetPosition());
     ++m_spawned;
 }

@@ -29,7 +29,7 @@ void ShredderController::onCreated() {
                  &sceneObject());
         return;
     }
-    platform::TweenEngine& tweens = platform::Tweens();
+    platform::TweenEngine& tweens = platform::Tweens(world());
     shredderStartPos = shredderHolder->localPosition();
     const float loop = 1.f / rotationsPerSecond;
     leftRotTweener = platform::DORotate(tweens, *leftShredder, GetRotation(*leftShredder, -defaultRotationAngle), loop,

@@ -54,9 +54,9 @@ FrameTask SlicedFruit::Shred() {
     Eventer::Raise<LocalEvents::SliceBlended>([this](LocalEvents::SliceBlended& e) { e.slicedFruit = this; });
     if (platform::Collider* c = col.get()) c->SetEnabled(false);
     transform().SetParent(nullptr, true);
-    platform::DOScale(platform::Tweens(), transform(), 0.f, shredDur)
+    platform::DOScale(platform::Tweens(world()), transform(), 0.f, shredDur)
         .OnComplete([self = Ref<SceneObject>(&sceneObject())] {
-            if (SceneObject* o = self.get()) World::Get().Destroy(o);
+            if (SceneObject* o = self.get()) if (World* w = o->world()) w->Destroy(o);
         });
     if (platform::RigidBody* body = rb.get()) body->SetVelocity(body->velocity() / 5.f);
     Ref<SlicePfxController> fx;

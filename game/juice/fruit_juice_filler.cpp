@@ -60,7 +60,7 @@ void FruitJuiceFiller::onValuesEdited() {
 void FruitJuiceFiller::onStarted() {
     Instances& r = Registry();
     r.list.clear();
-    for (FruitJuiceFiller* f : World::Get().FindComponents<FruitJuiceFiller>(false)) r.list.emplace_back(f);
+    for (FruitJuiceFiller* f : world().FindComponents<FruitJuiceFiller>(false)) r.list.emplace_back(f);
     r.set = true;
     fillMap = std::make_shared<platform::Texture2D>(1, fillSegments, platform::FilterMode::Point,
                                                     platform::WrapMode::Clamp);

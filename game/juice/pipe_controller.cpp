@@ -42,14 +42,14 @@ FrameTask PipeController::Scroll() {
         return gm && gm->CurrentGameState() == GameState::InGame;
     }};
     for (;;) {
-        currentOffset += offsetPerSecond * static_cast<float>(fillSegments) * World::Get().clock().deltaTime();
+        currentOffset += offsetPerSecond * static_cast<float>(fillSegments) * world().clock().deltaTime();
         if (UnifiedRenderer* r = uniRend.get()) r->TrySetPropertyValue<float>("_Offset", currentOffset01(), -1, true);
         co_await platform::NextFrame{};
     }
 }
 
 void PipeController::onFrame() {
-    const auto* input = World::Get().FindSystem<platform::InputSystem>();
+    const auto* input = world().FindSystem<platform::InputSystem>();
     if (input && input->KeyDown(platform::Key::C)) AppendColor(Color(0.f, 1.f, 1.f, 1.f), {});
 }
 

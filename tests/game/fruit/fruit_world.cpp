@@ -42,10 +42,10 @@ void FruitWorld::SetUp() {
     headless.backend = AudioBackendKind::Headless;
     audio = std::make_unique<AudioSystem>(*world, OpenAudioDevice(headless));
     game = std::make_unique<AssetDatabase>(ContentDir());
-    game->RegisterImporter(".wav", &ImportAudioClip);
+    game->RegisterImporter(".wav", AudioClipImporter(*world));
     game->RegisterImporter(".png", &ImportTexture);
     // Configurations and sounds come from the game's content too.
-    AssetDatabase::SetCurrent(game.get());
+    game->AttachTo(*world);
     // The singletons the pipeline talks to, as the boot makes them (not the scene handler:
     // these tests load no scenes).
     PersistentBehaviourSetup::CreatePersistentInstance<SoundManager>();
