@@ -17,6 +17,7 @@
 #include "framework/scenes/scene_handler.h"
 #include "framework/scenes/scene_load_handle.h"
 #include "framework/utilities/field_markers.h"
+#include "framework/utilities/fps_unlock.h"
 #include "framework/utilities/object_factory.h"
 
 void RegisterKestrelCoreModule() {
@@ -35,5 +36,6 @@ void RegisterKestrelCoreModule() {
         .AddGeneric<MethodValue>()
         .AddGeneric<BaseFactory>()
         .AddGeneric<ObjectFactory>()
-        .Add<ReadOnlyAttribute, VectorRangeAttribute, VectorIntRangeAttribute>();
+        .Add<ReadOnlyAttribute, VectorRangeAttribute, VectorIntRangeAttribute>()
+        .Add<FPSUnlock>();
 }

@@ -3,7 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/scene/object.h"
 
@@ -19,6 +21,17 @@ LogSink& Sink() {
     static LogSink sink;
     return sink;
 }
+
+struct Listener {
+    LogListenerId id;
+    std::shared_ptr<const LogSink> fn;
+};
+std::vector<Listener>& Listeners() {
+    static std::vector<Listener> listeners;
+    return listeners;
+}
+LogListenerId g_nextListener = 0;
+thread_local bool t_inListener = false;
 
 std::array<std::atomic<std::size_t>, 3>& Counts() {
     static std::array<std::atomic<std::size_t>, 3> counts{};
@@ -48,15 +61,44 @@ void LogMessage(LogLevel level, std::string_view message, const Object* context)
     LogEntry entry{level, std::string(message), context ? context->DisplayName() : std::string()};
     Counts()[static_cast<int>(level)].fetch_add(1, std::memory_order_relaxed);
     LogSink sink;
+    std::vector<std::shared_ptr<const LogSink>> listeners;
     {
         std::lock_guard lock(SinkMutex());
         sink = Sink();
+        if (!t_inListener)
+            for (const Listener& l : Listeners()) listeners.push_back(l.fn);
     }
     if (sink) {
         sink(entry);
     } else {
         StderrLogSink(entry);
     }
+    if (listeners.empty()) return;
+    t_inListener = true;
+    try {
+        for (const auto& l : listeners) (*l)(entry);
+    } catch (...) {
+        t_inListener = false;
+        throw;
+    }
+    t_inListener = false;
+}
+
+LogListenerId AddLogListener(LogSink listener) {
+    std::lock_guard lock(SinkMutex());
+    const LogListenerId id = ++g_nextListener;
+    Listeners().push_back({id, std::make_shared<const LogSink>(std::move(listener))});
+    return id;
+}
+
+void RemoveLogListener(LogListenerId id) {
+    std::lock_guard lock(SinkMutex());
+    auto& ls = Listeners();
+    for (auto it = ls.begin(); it != ls.end(); ++it)
+        if (it->id == id) {
+            ls.erase(it);
+            return;
+        }
 }
 
 std::size_t LogCount(LogLevel level) { return Counts()[static_cast<int>(level)].load(); }

@@ -2,6 +2,7 @@
 // The platform log: every message of the engine, the framework and the game goes through
 // here, with a level and an optional context object. The default sink writes to stderr;
 // tests install a capture sink.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ inline void LogErr(std::string_view m, const Object* c = nullptr) { LogMessage(L
 
 // Replaces the sink; returns the previous one. An empty sink restores stderr output.
 LogSink SetLogSink(LogSink sink);
+
+// Listeners see every line as well, after the sink, whichever sink is installed (an in-game
+// console, for one). Lines logged from inside a listener are not passed to listeners again.
+// Called on the thread that logged. Answers the id that removes the listener.
+using LogListenerId = std::uint64_t;
+LogListenerId AddLogListener(LogSink listener);
+void RemoveLogListener(LogListenerId id);
 
 // Writes to stderr as "[level] message (context)". The default sink.
 void StderrLogSink(const LogEntry& entry);

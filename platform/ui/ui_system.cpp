@@ -129,6 +129,7 @@ struct PointerState {
     const World* world = nullptr;
     std::int64_t frame = -1;
     Ref<Button> pressed;
+    bool pressOnUi = false;  // the current press began over a button
 };
 PointerState g_pointer;
 
@@ -177,6 +178,7 @@ void ProcessUiPointer(World& world, const InputSystem& input) {
     if (input.PointerDown()) {
         Button* b = UiButtonAt(world, screen, point);
         g_pointer.pressed = b;
+        g_pointer.pressOnUi = b != nullptr;
         if (b) b->OnPointerDown();
     }
     if (input.PointerUp()) {
@@ -187,6 +189,14 @@ void ProcessUiPointer(World& world, const InputSystem& input) {
             if (UiButtonAt(world, screen, point) == b) b->OnPointerClick();
         }
     }
+}
+
+bool UiTookPointerPress(World& world) {
+    const InputSystem* input = world.FindSystem<InputSystem>();
+    if (!input) return false;
+    ProcessUiPointer(world, *input);
+    if (!input->PointerHeld() && !input->PointerUp()) return false;
+    return g_pointer.world == &world && g_pointer.pressOnUi;
 }
 
 }  // namespace platform

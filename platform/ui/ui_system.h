@@ -35,4 +35,12 @@ void LayoutUi(World& world, glm::ivec2 screenSize);
 // further calls in the same frame do nothing).
 void ProcessUiPointer(World& world, const InputSystem& input);
 
+// Whether the UI took the primary pointer's current press: it went down over an enabled
+// button. True from the frame of that press through the frame of its release, even when the
+// button goes away in between; false while the pointer is up, and for presses that began
+// outside every button (those belong to the game). Runs this frame's pointer pass first, so
+// the answer is the same whichever hook asks, before or after the canvases' own pass.
+// False without an InputSystem.
+[[nodiscard]] bool UiTookPointerPress(World& world);
+
 }  // namespace platform

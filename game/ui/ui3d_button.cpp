@@ -1,0 +1,87 @@
+#include "game/ui/ui3d_button.h"
+
+#include "framework/audio/sound_manager.h"
+#include "game/ui/ui_checks.h"
+
+void UI3D_Button::onCreated() {
+    Button::onCreated();
+    SetBaseColor();
+}
+
+void UI3D_Button::onStarted() {
+    currentDepth = ButtonData.buttonDepth;
+    onClick.runtime().Add(this, &UI3D_Button::OnButtonClick);
+    UpdateInteractable(interactable());
+    Button::onStarted();
+}
+
+void UI3D_Button::OnPointerDown() {
+    Button::OnPointerDown();
+    if (interactable()) Down(true);
+}
+
+void UI3D_Button::OnPointerUp() {
+    Button::OnPointerUp();
+    Up(true);
+}
+
+void UI3D_Button::UpdateInteractable(bool isInteractable) {
+    SetInteractable(isInteractable);
+    if (isInteractable)
+        Up(false);
+    else
+        Down(false);
+}
+
+void UI3D_Button::Validate() {
+    currentDepth = ButtonData.buttonDepth;
+    Up(false);
+}
+
+bool UI3D_Button::HasLook() {
+    if (ButtonData.bodyImage && ButtonData.imageShadow) return true;
+    if (!m_reported) {
+        m_reported = true;
+        CheckRequiredFields(*this, {{"ButtonData.bodyImage", bool(ButtonData.bodyImage)},
+                                    {"ButtonData.imageShadow", bool(ButtonData.imageShadow)}});
+    }
+    return false;
+}
+
+void UI3D_Button::SetBaseColor() {
+    float h = 0.f, s = 0.f, v = 0.f;
+    Color::RGBToHSV(ButtonData.baseColor, h, s, v);
+    const Color shadow = Color::HSVToRGB(h, 1.f, v * 0.8f, 1.f);
+    const Color face = Color::HSVToRGB(h, s * 0.75f, v, 1.f);
+    if (!HasLook()) return;
+    ButtonData.bodyImage->SetColor(ButtonData.baseColor);
+    if (auto* center = ButtonData.centerImage.get()) center->SetColor(face);
+    ButtonData.imageShadow->SetEffectColor(shadow);
+}
+
+void UI3D_Button::Down(bool isPointer) {
+    if (ButtonData.ignoreDown) return;
+    const float sunk = ButtonData.buttonDepth - currentDepth;
+    if (HasLook()) {
+        if (auto* body = ButtonData.bodyImage->sceneObject().GetComponent<platform::RectLayout>())
+            body->SetAnchoredPosition({0.f, sunk});
+        ButtonData.imageShadow->SetEffectDistance({0.f, -sunk});
+    }
+    for (const auto& d : ButtonData.activeDependents)
+        if (GameComponent* c = d.get()) c->SetEnabled(false);
+    if (isPointer && ButtonData.pointerDownSound)
+        SoundManager::PlayOnce(ButtonData.pointerDownSound.get());
+}
+
+void UI3D_Button::Up(bool isPointer) {
+    if (!interactable()) return;
+    if (HasLook()) {
+        if (auto* body = ButtonData.bodyImage->sceneObject().GetComponent<platform::RectLayout>())
+            body->SetAnchoredPosition({0.f, currentDepth});
+        ButtonData.imageShadow->SetEffectDistance({0.f, -currentDepth});
+    }
+    for (const auto& d : ButtonData.activeDependents)
+        if (GameComponent* c = d.get()) c->SetEnabled(true);
+    if (isPointer && ButtonData.pointerUpSound)
+        SoundManager::PlayOnce(ButtonData.pointerUpSound.get());
+}
