@@ -19,13 +19,17 @@
 #include "game/player/player_controller.h"
 #include "game/upgrades/upgrade_so.h"
 #include "game/scenes/scene_definition.h"
+#include "game/ui/attach_camera_to_canvas.h"
 #include "game/ui/audio_button_ui.h"
+#include "game/ui/control_panel.h"
 #include "game/ui/debug_intercept_control.h"
 #include "game/ui/fps_display.h"
+#include "game/ui/game_state_panel_ui.h"
 #include "game/ui/popout_on_show.h"
 #include "game/ui/ui3d_button.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/upgrade_slot_ui.h"
+#include "game/ui/velocity_arrow_ui.h"
 #include "game/utilities/scene_object_tools.h"
 #include "haptics/haptics_module.h"
 #include "platform/app/platform_modules.h"
@@ -53,11 +57,12 @@ void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
         .Add<Blender, ComboManager>()
         .Add<FruitJuiceFiller, PipeController>()
         .Add<PlayerController, CharacterVisuals, CameraController>()
-        .Add<UiManager>()
+        .Add<UiManager, GameStatePanelUI, AutoGameStarter>()
         .Add<Eventer, CurrencyManager>()
         .Add<UpgradeLevel, UpgradeSO>()
         .Add<SceneDefinition>()
         .Add<RemoveAllComponentsInChildren, MaterialReplacer, Retemplater>()
         .Add<UI3D_ButtonData, UI3D_Button, UpgradeSlotUI, PopoutOnShow, AudioButtonUI>()
-        .Add<DebugInterceptControl, FPSDisplay>();
+        .Add<VelocityArrowUI, AttachCameraToCanvas>()
+        .Add<ControlPanel, LevelsControl, DebugInterceptControl, FPSDisplay>();
 }
