@@ -284,6 +284,48 @@ TEST_F(UiWidgetTest, ButtonDestroyedWhileHeldIsForgotten) {
     EXPECT_EQ(next.clicks, 1);
 }
 
+// Records, every frame, whether the UI took the current press: one probe runs before the
+// canvases' own pointer pass, one after.
+class PressProbe : public GameComponent {
+    KESTREL_CLASS(PressProbe, GameComponent)
+public:
+    static void Reflect(TypeBuilder<PressProbe>&) {}
+    void onFrame() override { seen.push_back(UiTookPointerPress(World::Get()) ? 'U' : '-'); }
+    std::string seen;
+};
+class EarlyPressProbe : public PressProbe {
+    KESTREL_CLASS(EarlyPressProbe, PressProbe)
+public:
+    static void Reflect(TypeBuilder<EarlyPressProbe>& t) { t.executionOrder(-100); }
+};
+class LatePressProbe : public PressProbe {
+    KESTREL_CLASS(LatePressProbe, PressProbe)
+public:
+    static void Reflect(TypeBuilder<LatePressProbe>& t) { t.executionOrder(100); }
+};
+
+TEST_F(UiWidgetTest, APressThatBeganOnAButtonBelongsToTheUiUntilItsRelease) {
+    CountingButton& b = MakeButton("button", {100, 100}, {100, 50});
+    // Its click removes the button, as a start button hides its panel.
+    b.onClick.runtime().Add([&b] { b.sceneObject().SetActive(false); });
+    auto& early = world->CreateObject("early").AddComponent<EarlyPressProbe>();
+    auto& late = world->CreateObject("late").AddComponent<LatePressProbe>();
+    driver().Press(120, 110);
+    driver().Move(300, 280, 1);  // dragging off the button keeps the press the UI's
+    driver().Release(300, 280, 2);
+    RunFrames(4);
+    // A press outside every button, then a tap outside, belong to the game.
+    driver().Press(300, 280);
+    driver().Release(300, 280, 2);
+    driver().Press(10, 10, 3);
+    driver().Release(10, 10, 3);
+    RunFrames(5);
+    EXPECT_EQ(early.seen, "UUU------");
+    EXPECT_EQ(late.seen, early.seen) << "the same answer whichever hook asks first";
+    EXPECT_EQ(b.downs, 1);
+    EXPECT_EQ(b.ups, 1);
+}
+
 // A UI authored in content: canvas, layout, label, slider with its fill, and a button
 // whose press list calls a component of the scene.
 TEST_F(UiWidgetTest, ContentAuthoredInterfaceWorks) {
