@@ -3,7 +3,7 @@
 #include <algorithm>
 
 void FPSUnlock::onCreated() {
-    platform::FrameClock& clock = World::Get().clock();
+    platform::FrameClock& clock = world().clock();
     clock.SetTargetFrameRate(clock.displayRefreshRate());
     clock.SetVSyncCount(std::clamp(vsyncCount, 0, 2));
 }

@@ -16,5 +16,5 @@ void AttachCameraToCanvas::AttachCamera() {
         LogError("ui: " + DescribePlace(*this) + ": no Canvas on this object", this);
         return;
     }
-    canvas->SetWorldCamera(platform::Camera::main());
+    canvas->SetWorldCamera(platform::Camera::main(world()));
 }

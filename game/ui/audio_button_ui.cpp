@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "framework/audio/sound_manager.h"
 #include "framework/persistence/internal_app_data.h"
@@ -14,6 +15,21 @@ float StoredVolume() {
 }
 }  // namespace
 
+std::vector<Ref<AudioButtonUI>>& AudioButtonUI::Buttons() {
+    static std::vector<Ref<AudioButtonUI>> buttons;
+    return buttons;
+}
+
+void AudioButtonUI::onCreated() {
+    auto& all = Buttons();
+    std::erase_if(all, [](const Ref<AudioButtonUI>& b) { return !b; });
+    all.emplace_back(this);
+}
+
+void AudioButtonUI::onDestroyed() {
+    std::erase_if(Buttons(), [this](const Ref<AudioButtonUI>& b) { return !b || b.get() == this; });
+}
+
 bool AudioButtonUI::IsSoundOn() { return StoredVolume() > 0.f; }
 
 void AudioButtonUI::ApplyStoredSound() { SoundManager::GlobalVolume = StoredVolume(); }
@@ -21,9 +37,11 @@ void AudioButtonUI::ApplyStoredSound() { SoundManager::GlobalVolume = StoredVolu
 void AudioButtonUI::SetSoundOn(bool on) {
     InternalAppData::Sound(on ? 1.f : 0.f);
     ApplyStoredSound();
-    if (World* world = World::Current())
-        for (AudioButtonUI* b : world->FindComponents<AudioButtonUI>(true)) b->UpdateIconState();
+    for (const Ref<AudioButtonUI>& b : Buttons())
+        if (AudioButtonUI* button = b.get()) button->UpdateIconState();
 }
+
+void AudioButtonUI::onEnabled() { UpdateIconState(); }
 
 void AudioButtonUI::onStarted() {
     ApplyStoredSound();

@@ -4,6 +4,8 @@
 // global volume follows it, so every sound started afterwards plays at that volume (sounds
 // already playing finish as they are). Each AudioButtonUI shows `activeIcon` while sound
 // is on and `disabledIcon` while it is off.
+#include <vector>
+
 #include "framework/core/engine.h"
 
 class AudioButtonUI : public GameComponent {
@@ -19,6 +21,10 @@ public:
     Ref<SceneObject> activeIcon;
     Ref<SceneObject> disabledIcon;
 
+    void onCreated() override;
+    void onDestroyed() override;
+    // Shows the icon of the stored setting (it may have changed while hidden).
+    void onEnabled() override;
     // Applies the stored setting and shows the matching icon.
     void onStarted() override;
     // Shows the icon of the stored setting.
@@ -31,4 +37,8 @@ public:
     static void ToggleSound() { SetSoundOn(!IsSoundOn()); }
     // Sets the global volume from the stored setting (at start).
     static void ApplyStoredSound();
+
+private:
+    // The live sound buttons, to update when the setting changes.
+    static std::vector<Ref<AudioButtonUI>>& Buttons();
 };

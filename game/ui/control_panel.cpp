@@ -17,7 +17,7 @@ void ControlPanel::Reflect(TypeBuilder<ControlPanel>& t) {
 }
 
 void ControlPanel::onStarted() {
-    if (!DeveloperPanels::Kept()) World::Get().Destroy(&sceneObject());
+    if (!DeveloperPanels::Kept()) world().Destroy(&sceneObject());
 }
 
 void ControlPanel::ToggleControlPanel(int activeOverride, float) {

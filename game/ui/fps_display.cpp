@@ -7,11 +7,11 @@
 #include "platform/ui/label.h"
 
 void FPSDisplay::onStarted() {
-    if (!DeveloperPanels::Kept()) World::Get().Destroy(&sceneObject());
+    if (!DeveloperPanels::Kept()) world().Destroy(&sceneObject());
 }
 
 void FPSDisplay::onFrame() {
-    m_elapsed += World::Get().clock().unscaledDeltaTime();
+    m_elapsed += world().clock().unscaledDeltaTime();
     ++m_frames;
     if (m_elapsed < 0.5f) return;
     if (auto* label = GetComponent<platform::Label>())

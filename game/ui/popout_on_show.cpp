@@ -4,7 +4,7 @@
 #include "platform/tween/tween_system.h"
 
 void PopoutOnShow::onEnabled() {
-    platform::TweenEngine& tweens = platform::Tweens();
+    platform::TweenEngine& tweens = platform::Tweens(world());
     Transform& t = transform();
     tweens.Complete(&t, false);
     const glm::vec3 target = t.localScale();

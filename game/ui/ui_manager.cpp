@@ -124,7 +124,7 @@ void UiManager::UpdateCombo(int combo) {
     platform::Label* label = comboTxt.get();
     platform::Label* highlight = comboHightlightTxt.get();
     if (!label || !highlight) return;
-    platform::TweenEngine& tweens = platform::Tweens();
+    platform::TweenEngine& tweens = platform::Tweens(world());
     Transform& t = label->transform();
     tweens.Kill(&t);
 

@@ -290,7 +290,7 @@ class PressProbe : public GameComponent {
     KESTREL_CLASS(PressProbe, GameComponent)
 public:
     static void Reflect(TypeBuilder<PressProbe>&) {}
-    void onFrame() override { seen.push_back(UiTookPointerPress(World::Get()) ? 'U' : '-'); }
+    void onFrame() override { seen.push_back(UiTookPointerPress(world()) ? 'U' : '-'); }
     std::string seen;
 };
 class EarlyPressProbe : public PressProbe {
