@@ -3,6 +3,7 @@
 
 #include "app/engine_systems.h"
 #include "game/game_module.h"
+#include "game/ui/developer_panels.h"
 #include "platform/app/application.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
         std::cerr << "shuriken-chef: no window could be opened (see the log above); running headless instead\n";
         options.headless = true;
     }
+    DeveloperPanels::SetKept(options.dev);
     platform::AppSetup setup;
     setup.registerModules = [] { RegisterGameModules(); };
     setup.createSystems = CreateEngineSystems;

@@ -21,11 +21,13 @@
 #include "game/scenes/scene_definition.h"
 #include "game/ui/attach_camera_to_canvas.h"
 #include "game/ui/audio_button_ui.h"
+#include "game/ui/confetti_rain_ui.h"
 #include "game/ui/control_panel.h"
 #include "game/ui/debug_intercept_control.h"
 #include "game/ui/fps_display.h"
 #include "game/ui/game_state_panel_ui.h"
 #include "game/ui/popout_on_show.h"
+#include "game/ui/pulse_scale_ui.h"
 #include "game/ui/ui3d_button.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/upgrade_slot_ui.h"
@@ -63,6 +65,6 @@ void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
         .Add<SceneDefinition>()
         .Add<RemoveAllComponentsInChildren, MaterialReplacer, Retemplater>()
         .Add<UI3D_ButtonData, UI3D_Button, UpgradeSlotUI, PopoutOnShow, AudioButtonUI>()
-        .Add<VelocityArrowUI, AttachCameraToCanvas>()
+        .Add<VelocityArrowUI, AttachCameraToCanvas, ConfettiRainUI, PulseScaleUI>()
         .Add<ControlPanel, LevelsControl, DebugInterceptControl, FPSDisplay>();
 }

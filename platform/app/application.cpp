@@ -41,6 +41,7 @@ int Application::ParseCommandLine(int argc, char** argv, AppOptions& o) {
     std::string window;
     cli.add_option("--window", window, "Window size WxH (default 720x1280)");
     cli.add_flag("--mute", o.mute, "No sound output (sources still advance)");
+    cli.add_flag("--dev", o.dev, "Keep the developer panels (level selector, win/lose, console, frame rate)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -30,6 +30,7 @@ struct AppOptions {
     long long screenshotFrame = -1;
     int windowWidth = 720, windowHeight = 1280;
     bool mute = false;
+    bool dev = false;               // keep the developer panels in the interface
 };
 
 // What the executable adds: its modules and the engine parts it wants.

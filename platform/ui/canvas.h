@@ -6,8 +6,12 @@
 // ScreenSpaceCamera draws the same way and also records the world camera the canvas
 // belongs to (and its plane distance) for code that converts between the two spaces.
 // A canvas with `referenceResolution` set scales its units so that layout authored at
-// that resolution fills other screens (blending width and height matches by
-// `matchWidthOrHeight`, 0 = width, 1 = height); without it one unit is one pixel.
+// that resolution fills other screens; without it one unit is one pixel. How it scales is
+// `screenMatchMode`: MatchWidthOrHeight blends the width and height matches by
+// `matchWidthOrHeight` (0 = width, 1 = height); Expand takes the smaller of the two, so the
+// whole reference area stays on screen and the canvas grows in the other direction (a
+// portrait layout in a landscape window keeps its height and gains width); Shrink takes the
+// larger, so the canvas never exceeds the reference area in either direction.
 // Canvases draw by ascending `sortingOrder`, then in hierarchy order; a canvas inside
 // another canvas is part of the outer one.
 #include <glm/vec2.hpp>
@@ -18,6 +22,13 @@
 namespace platform {
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+enum class CanvasScaleMode { MatchWidthOrHeight, Expand, Shrink };
+inline void ReflectEnum(EnumBuilder<CanvasScaleMode>& e) {
+    e.name("CanvasScaleMode")
+        .value("MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight)
+        .value("Expand", CanvasScaleMode::Expand)
+        .value("Shrink", CanvasScaleMode::Shrink);
+}
 inline void ReflectEnum(EnumBuilder<CanvasRenderMode>& e) {
     e.name("CanvasRenderMode")
         .value("ScreenSpaceOverlay", CanvasRenderMode::ScreenSpaceOverlay)
@@ -32,6 +43,7 @@ public:
         t.field("worldCamera", &Canvas::m_worldCamera);
         t.field("planeDistance", &Canvas::planeDistance);
         t.field("referenceResolution", &Canvas::referenceResolution);
+        t.field("screenMatchMode", &Canvas::screenMatchMode);
         t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
         t.field("sortingOrder", &Canvas::sortingOrder);
     }
@@ -39,6 +51,7 @@ public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     float planeDistance = 100.f;              // world units in front of the world camera
     glm::vec2 referenceResolution{0.f, 0.f};  // pixels; 0 = no scaling
+    CanvasScaleMode screenMatchMode = CanvasScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.f;
     int sortingOrder = 0;
 

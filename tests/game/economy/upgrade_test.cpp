@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/upgrades/upgrade_so.h"
+#include "platform/render/texture_asset.h"
 #include "tests/game/economy/economy_test_support.h"
 
 using namespace platform;
@@ -151,6 +152,7 @@ TEST_F(Upgrades, WithoutACurrencyServiceNothingIsBoughtAndTheCauseIsLogged) {
 
 TEST_F(Upgrades, TheShippedUpgradesLoadWithPricedLevels) {
     AssetDatabase db(SC_CONTENT_DIR);
+    db.RegisterImporter(".png", &ImportTexture);  // the upgrades' icons
     const std::vector<UpgradeSO*> all = db.LoadAll<UpgradeSO>("Upgrades/");
     std::vector<std::string> names;
     for (UpgradeSO* u : all) {
@@ -163,6 +165,7 @@ TEST_F(Upgrades, TheShippedUpgradesLoadWithPricedLevels) {
         }
         EXPECT_FALSE(u->upgradeName.empty());
         EXPECT_EQ(u->OnUpgrade.Count(), 0);
+        EXPECT_NE(dynamic_cast<TextureAsset*>(u->upgradeIcon.get()), nullptr) << "the slot's icon";
     }
     EXPECT_EQ(names, (std::vector<std::string>{"DurationUpgrade", "KnifeUpgrade"}));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);

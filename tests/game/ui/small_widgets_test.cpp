@@ -93,8 +93,13 @@ TEST_F(SmallWidgets, SoundsStartedWhileSwitchedOffAreSilent) {
     SoundManager::PlayOnce(Sound(Clip(1.0)));
     RunFrames(2);
     ASSERT_EQ(sounds.GetCurrentHandles().size(), 1u);
-    for (const auto& source : sounds.GetOneShotSources())
-        if (source->locked) EXPECT_EQ(source->source->volume(), 0.f);
+    int playing = 0;
+    for (const auto& source : sounds.GetOneShotSources()) {
+        if (!source->locked) continue;
+        ++playing;
+        EXPECT_EQ(source->source->volume(), 0.f);
+    }
+    EXPECT_EQ(playing, 1);
 }
 
 }  // namespace

@@ -128,6 +128,20 @@ TEST_F(UiLayoutTest, ReferenceResolutionScalesTheCanvas) {
     EXPECT_NEAR(canvas->ScaleFactor({720, 320}), 0.25f, 1e-5f);
     canvas->matchWidthOrHeight = 0.5f;  // geometric blend of 1 and 0.25
     EXPECT_NEAR(canvas->ScaleFactor({720, 320}), 0.5f, 1e-5f);
+    // Expand keeps the whole reference area on screen; Shrink fills the screen with it.
+    struct Case {
+        CanvasScaleMode mode;
+        glm::ivec2 screen;
+        float scale;
+    };
+    for (const Case& c : {Case{CanvasScaleMode::Expand, {1280, 720}, 0.5625f},
+                          Case{CanvasScaleMode::Expand, {720, 1600}, 1.f},
+                          Case{CanvasScaleMode::Expand, {1080, 1920}, 1.5f},
+                          Case{CanvasScaleMode::Shrink, {1280, 720}, 1280.f / 720.f},
+                          Case{CanvasScaleMode::Shrink, {720, 1600}, 1.25f}}) {
+        canvas->screenMatchMode = c.mode;
+        EXPECT_NEAR(canvas->ScaleFactor(c.screen), c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+    }
 }
 
 // The aim arrow writes screen positions straight into its Transform and the combo label
