@@ -1,0 +1,156 @@
+// Screenshots of the game as a player sees it, taken by the real executable under SDL's
+// offscreen driver (a replay drives the pointer), checked pixel by pixel against the colours
+// and places the interface is authored with. The interface keeps its 720x1280 layout whole
+// on any screen (the canvas scale is the smaller of width / 720 and height / 1280), so
+// places are given in layout units from the bottom centre of the screen. Set
+// SC_SCREENS_KEEP to a folder to keep the PNGs there.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/color.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb ToRgb(const platform::Color& c) {
+    auto byte = [](float v) { return static_cast<int>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+    return {byte(c.r), byte(c.g), byte(c.b)};
+}
+bool Near(Rgb a, Rgb b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+// The 3D buy button's colours from its base colour: face paler, side darker and saturated.
+struct ButtonLook {
+    Rgb body, face, side;
+};
+ButtonLook LookOf(const platform::Color& base) {
+    float h, s, v;
+    platform::Color::RGBToHSV(base, h, s, v);
+    return {ToRgb(base), ToRgb(platform::Color::HSVToRGB(h, s * 0.75f, v)), ToRgb(platform::Color::HSVToRGB(h, 1.f, v * 0.8f))};
+}
+const platform::Color kGreenButton{0.22f, 0.74f, 0.33f, 1.f};
+const Rgb kCard = ToRgb({1.f, 0.965f, 0.9f, 1.f});
+
+class Screenshot {
+public:
+    bool Load(const fs::path& png) {
+        int n = 0;
+        std::unique_ptr<unsigned char, void (*)(void*)> data(stbi_load(png.string().c_str(), &w, &h, &n, 3), stbi_image_free);
+        if (!data) return false;
+        pixels.assign(data.get(), data.get() + static_cast<std::size_t>(w) * h * 3);
+        return true;
+    }
+    [[nodiscard]] float Scale() const { return std::min(w / 720.f, h / 1280.f); }
+    // The pixel at layout point (x, y): x from the screen's centre line, y up from its bottom.
+    [[nodiscard]] Rgb AtLayout(float x, float y) const { return AtPixel(w / 2.f + x * Scale(), y * Scale()); }
+    // The pixel at screen point (x, y), y up from the bottom.
+    [[nodiscard]] Rgb AtPixel(float x, float y) const {
+        const int px = std::clamp(static_cast<int>(x), 0, w - 1);
+        const int py = std::clamp(h - 1 - static_cast<int>(y), 0, h - 1);
+        const unsigned char* p = &pixels[(static_cast<std::size_t>(py) * w + px) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels matching `pred` in the layout box [x0, x1] x [y0, y1].
+    template <class Pred>
+    int CountInLayout(float x0, float y0, float x1, float y1, Pred pred) const {
+        int n = 0;
+        const float s = Scale();
+        for (float y = y0 * s; y <= y1 * s; y += 1.f)
+            for (float x = w / 2.f + x0 * s; x <= w / 2.f + x1 * s; x += 1.f) n += pred(AtPixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    int w = 0, h = 0;
+    std::vector<unsigned char> pixels;
+};
+
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = fs::path(SC_SCREENS_WORK) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(work);
+        fs::create_directories(work / "data");
+    }
+    // Money and upgrade levels stored before the run.
+    void Store(int money) {
+        std::unique_ptr<platform::PrefsStore> prefs = platform::PrefsStore::Open(work / "data");
+        ASSERT_NE(prefs, nullptr);
+        prefs->SetInt("CurrentMoney", money);
+    }
+    // Runs the game for `frames` at `window` with the replay `events`; the PNG of `shotFrame`.
+    void Run(const std::string& window, int frames, int shotFrame, const std::string& events = "",
+             const std::string& extra = "") {
+        std::ofstream(work / "input.txt") << events;
+        const fs::path png = work / "shot.png";
+        const std::string cmd = std::string(SC_GAME_EXE) + " --window " + window + " --frames " + std::to_string(frames) +
+                                " --screenshot " + png.string() + " --screenshot-frame " + std::to_string(shotFrame) +
+                                " --data-dir " + (work / "data").string() + " --input " + (work / "input.txt").string() +
+                                " --mute " + extra + " > " + (work / "log.txt").string() + " 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ASSERT_TRUE(shot.Load(png)) << "no screenshot; log in " << (work / "log.txt");
+        std::ifstream log(work / "log.txt");
+        const std::string text((std::istreambuf_iterator<char>(log)), {});
+        EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
+        if (const char* keep = std::getenv("SC_SCREENS_KEEP")) {
+            fs::create_directories(keep);
+            fs::copy_file(png, fs::path(keep) / (work.filename().string() + "_" + window + ".png"),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+
+    fs::path work;
+    Screenshot shot;
+};
+
+// Layout points of the Intro (see content/Scenes/Interface.scene.json): the slots' row spans
+// x -320..320 at y 44..374; a card's buy button rests at y 66..158 of it, raised by 10.
+constexpr float kKnifeX = -170.f, kDurationX = 170.f;
+
+TEST_F(Screens, TheIntroShowsTheTitleAndASlotPerUpgradeOnEveryScreen) {
+    for (const char* window : {"720x1280", "1080x1920", "1280x720"}) {
+        SCOPED_TRACE(window);
+        Store(30);  // enough for the duration upgrade (25), not for the knife (50)
+        Run(window, 40, 38);
+        const ButtonLook green = LookOf(kGreenButton);
+        // Both cards, whole and inside the screen: their left and right margins.
+        for (float x : {kKnifeX - 141.f, kKnifeX + 141.f, kDurationX - 141.f, kDurationX + 141.f})
+            EXPECT_TRUE(Near(shot.AtLayout(x, 110.f), kCard, 6)) << x << ": " << shot.AtLayout(x, 110.f);
+        // The affordable button stands raised on its dark side; the other is sunk, its body
+        // where the side would be.
+        EXPECT_TRUE(Near(shot.AtLayout(kDurationX - 100.f, 70.f), green.side, 8)) << shot.AtLayout(kDurationX - 100.f, 70.f);
+        EXPECT_TRUE(Near(shot.AtLayout(kDurationX + 110.f, 120.f), green.face, 8)) << shot.AtLayout(kDurationX + 110.f, 120.f);
+        EXPECT_TRUE(Near(shot.AtLayout(kKnifeX - 100.f, 69.f), green.body, 8)) << shot.AtLayout(kKnifeX - 100.f, 69.f);
+        EXPECT_TRUE(Near(shot.AtLayout(kKnifeX + 110.f, 110.f), green.face, 8)) << shot.AtLayout(kKnifeX + 110.f, 110.f);
+        // Counts of pixels below are for a 720x1280 screen; they grow with the area.
+        const float area = shot.Scale() * shot.Scale();
+        // The price on each button, white bold digits.
+        auto white = [](Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; };
+        EXPECT_GT(shot.CountInLayout(kDurationX - 40.f, 90.f, kDurationX + 90.f, 140.f, white), 300 * area);
+        EXPECT_GT(shot.CountInLayout(kKnifeX - 40.f, 80.f, kKnifeX + 90.f, 130.f, white), 300 * area);
+        // The title's gold "CHEF" and the white "TAP TO START", large enough to read.
+        const float top = shot.h / shot.Scale();  // layout units from bottom to top of the screen
+        auto gold = [](Rgb c) { return c.r > 225 && c.g > 150 && c.g < 215 && c.b < 90; };
+        EXPECT_GT(shot.CountInLayout(-200.f, top * 0.8f - 110.f, 200.f, top * 0.8f - 10.f, gold), 5000 * area);
+        EXPECT_GT(shot.CountInLayout(-220.f, top * 0.56f - 25.f, 220.f, top * 0.56f + 25.f, white), 2500 * area);
+        // The coin of the money counter, top right (its centre 190 units from the right edge).
+        const Rgb coin = shot.AtPixel(shot.w - (190.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
+        EXPECT_TRUE(gold(coin)) << coin;
+    }
+}
+
+}  // namespace
