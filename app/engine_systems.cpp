@@ -1,7 +1,13 @@
 #include "app/engine_systems.h"
 
 #include <iostream>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -38,6 +44,30 @@ struct RenderBundle {
     }
 };
 
+// Sends what is written to stderr (file descriptor 2) to /dev/null while it lives.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (m_saved >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 }  // namespace
 
 bool OpenGameWindow(const AppOptions& options) {
@@ -46,16 +76,28 @@ bool OpenGameWindow(const AppOptions& options) {
     settings.width = options.windowWidth;
     settings.height = options.windowHeight;
     settings.title = "Shuriken Chef";
+    if (options.offscreen) settings.videoDriver = "offscreen";
     g_window = Window::Create(settings);
     return g_window != nullptr;
 }
 
-void CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
-    if (AssetDatabase* db = world.FindSystem<AssetDatabase>()) {
-        db->RegisterImporter(".wav", AudioClipImporter(world));
-        db->RegisterImporter(".png", &ImportTexture);
-    }
+void RegisterContentImporters(World& world, AssetDatabase& db) {
+    db.RegisterImporter(".wav", AudioClipImporter(world));
+    db.RegisterImporter(".png", &ImportTexture);
+}
 
+bool FinishRun(World& world) {
+    RenderSystem* render = world.FindSystem<RenderSystem>();
+    if (!render || render->screenshotPath().empty() || render->screenshotWritten()) return true;
+    std::cerr << "shuriken-chef: the screenshot " << render->screenshotPath() << " was not written ("
+              << (render->framesRendered() <= render->screenshotFrame()
+                      ? "the run ended after " + std::to_string(render->framesRendered()) + " frames"
+                      : std::string("see the log above"))
+              << ")\n";
+    return false;
+}
+
+void CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
     // The settings store of this run, installed for the framework while the systems live.
     std::shared_ptr<PrefsStore> prefs(PrefsStore::Open(ResolveDataDirectory(options.dataDir)).release(),
                                       [](PrefsStore* store) {
@@ -118,5 +160,19 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
 
     AudioDeviceOptions audio;
     audio.backend = (options.headless || options.mute) ? AudioBackendKind::Headless : AudioBackendKind::Auto;
-    keep.push_back(std::make_shared<AudioSystem>(world, OpenAudioDevice(audio)));
+    std::unique_ptr<AudioDevice> sound;
+    if (audio.backend == AudioBackendKind::Headless) {
+        sound = OpenAudioDevice(audio);
+    } else {
+        // The sound libraries print a screenful when no device exists; say it in one line.
+        {
+            QuietStderr quiet;
+            sound = OpenAudioDevice(audio);
+        }
+        const char* chosen = std::getenv("SDL_AUDIODRIVER");
+        if (sound->IsHeadless() && !(chosen && std::string_view(chosen) == "dummy"))
+            LogWarn("audio: no sound device; the game runs silent (choose a driver with SDL_AUDIODRIVER, for example "
+                    "pulseaudio, pipewire or alsa, or pass --mute)");
+    }
+    keep.push_back(std::make_shared<AudioSystem>(world, std::move(sound)));
 }

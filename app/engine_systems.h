@@ -11,6 +11,12 @@
 // itself when this was not called.
 bool OpenGameWindow(const platform::AppOptions& options);
 
+// Registers the importers of non-JSON content files (.wav, .png) on `db`.
+void RegisterContentImporters(platform::World& world, platform::AssetDatabase& db);
+
+// After the run: false (message printed) when a requested screenshot was not written.
+bool FinishRun(platform::World& world);
+
 // Creates the systems for `world` as `options` ask, and keeps them in `keep`.
 void CreateEngineSystems(platform::World& world, const platform::AppOptions& options,
                          std::vector<std::shared_ptr<void>>& keep);

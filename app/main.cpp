@@ -1,4 +1,5 @@
 // Shuriken Chef: the thin executable.
+#include <cstdlib>
 #include <iostream>
 
 #include "app/engine_systems.h"
@@ -6,16 +7,43 @@
 #include "game/ui/developer_panels.h"
 #include "platform/app/application.h"
 
+namespace {
+
+// The game's own command-line options: add a line here, read it anywhere with
+// platform::Application::Current()->options().Flag("--name") (or .Value("--name")).
+const std::vector<platform::ExtraOption> kGameOptions = {
+    {"--dev", "", "Keep the developer panels (level selector, win/lose, console, frame rate)"},
+};
+
+bool HasDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return (driver && *driver) || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     platform::AppOptions options;
-    if (int code = platform::Application::ParseCommandLine(argc, argv, options); code >= 0) return code;
-    if (!options.headless && !OpenGameWindow(options)) {
-        std::cerr << "shuriken-chef: no window could be opened (see the log above); running headless instead\n";
-        options.headless = true;
+    if (int code = platform::Application::ParseCommandLine(argc, argv, options, kGameOptions); code >= 0) return code;
+    const bool tool = options.checkContent || !options.dumpSchema.empty();
+    if (!options.headless && !tool) {
+        // Without a display only an explicit request renders offscreen; a game window that
+        // nobody can see would run on for ever.
+        if (!options.offscreen && options.screenshot.empty() && !HasDisplay()) {
+            std::cerr << "no display found; run under a display, or use --headless\n";
+            return platform::kExitUsage;
+        }
+        if (!OpenGameWindow(options)) {
+            std::cerr << "shuriken-chef: cannot open the game window (see the log above); use --headless to run "
+                         "without one\n";
+            return platform::kExitStartFailed;
+        }
     }
-    DeveloperPanels::SetKept(options.dev);
+    DeveloperPanels::SetKept(options.Flag("--dev"));
     platform::AppSetup setup;
     setup.registerModules = [] { RegisterGameModules(); };
+    setup.registerImporters = RegisterContentImporters;
     setup.createSystems = CreateEngineSystems;
+    setup.finishRun = FinishRun;
     return platform::Application::Run(options, setup);
 }

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -12,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/startup.h"
+#include "platform/content/content_check.h"
+#include "platform/content/content_schema.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 
@@ -25,43 +29,6 @@ extern "C" void OnSignal(int) { g_signalled.store(true); }
 
 Application* Application::Current() { return g_app; }
 
-int Application::ParseCommandLine(int argc, char** argv, AppOptions& o) {
-    CLI::App cli{"Shuriken Chef: drag to aim, release to throw, slice the fruit."};
-    cli.add_flag("--headless", o.headless, "Run without a window or sound device (no GL calls)");
-    cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--fixed-dt", o.fixedDt, "Seconds of real time per frame when headless")->check(CLI::PositiveNumber);
-    cli.add_option("--seed", o.seed, "Seed of the random source");
-    cli.add_option("--content", o.content, "Content folder (default: the build's content/)");
-    cli.add_option("--data-dir", o.dataDir, "Folder of the stored settings");
-    cli.add_option("--report", o.report, "Write a JSON report of the run to FILE at exit");
-    cli.add_option("--input", o.input, "Play pointer and key events from a replay FILE");
-    cli.add_option("--record-input", o.recordInput, "Write the run's pointer and key events to a replay FILE");
-    cli.add_option("--screenshot", o.screenshot, "Write a PNG of frame --screenshot-frame to FILE");
-    cli.add_option("--screenshot-frame", o.screenshotFrame, "Frame of the screenshot (default: the last)");
-    std::string window;
-    cli.add_option("--window", window, "Window size WxH (default 720x1280)");
-    cli.add_flag("--mute", o.mute, "No sound output (sources still advance)");
-    cli.add_flag("--dev", o.dev, "Keep the developer panels (level selector, win/lose, console, frame rate)");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
-    }
-    if (!window.empty()) {
-        int w = 0, h = 0;
-        char x = 0;
-        std::istringstream ss(window);
-        if (!(ss >> w >> x >> h) || (x != 'x' && x != 'X') || w <= 0 || h <= 0) {
-            std::cerr << "--window: expected WxH, for example 720x1280\n";
-            return 2;
-        }
-        o.windowWidth = w;
-        o.windowHeight = h;
-    }
-    if (o.content.empty()) o.content = SC_CONTENT_DIR;
-    return -1;
-}
-
 int Application::Run(const AppOptions& options, const AppSetup& setup) {
     Application app(options);
     g_app = &app;
@@ -70,30 +37,74 @@ int Application::Run(const AppOptions& options, const AppSetup& setup) {
     return code;
 }
 
+int Application::CheckContentFolder(const AppSetup& setup) {
+    const std::string dir = m_options.checkContent->empty() ? m_options.content : *m_options.checkContent;
+    if (!std::filesystem::is_directory(dir)) {
+        std::cerr << "shuriken-chef: --check-content: no such folder: " << dir << "\n";
+        return kExitUsage;
+    }
+    m_world = std::make_unique<World>();
+    World::SetDefault(m_world.get());
+    m_assets = std::make_unique<AssetDatabase>(dir);
+    m_assets->AttachTo(*m_world);
+    if (setup.registerImporters) setup.registerImporters(*m_world, *m_assets);
+    const ContentCheckReport report = CheckContent(*m_assets);
+    for (const std::string& e : report.errors) std::cerr << "error: " << e << "\n";
+    m_world->DestroyAllObjects();
+    m_assets.reset();
+    m_world.reset();
+    if (report.ok()) {
+        std::cout << "content ok: " << report.filesChecked << " files in " << dir << "\n";
+        return kExitOk;
+    }
+    std::cout << report.errors.size() << (report.errors.size() == 1 ? " error" : " errors") << " in " << dir << " ("
+              << report.filesChecked << " files checked)\n";
+    return kExitContentErrors;
+}
+
 int Application::RunLoop(const AppSetup& setup) {
     const auto wallStart = std::chrono::steady_clock::now();
     Random::Seed(m_options.seed);
     if (setup.registerModules) setup.registerModules();
+    if (m_options.checkContent) return CheckContentFolder(setup);
+    if (!m_options.dumpSchema.empty()) {
+        std::string error;
+        if (!WriteContentReference(m_options.dumpSchema, error)) {
+            std::cerr << "shuriken-chef: --dump-schema: " << error << "\n";
+            return kExitUsage;
+        }
+        std::cout << "wrote " << (std::filesystem::path(m_options.dumpSchema) / kClassReferenceFile).string() << " and "
+                  << (std::filesystem::path(m_options.dumpSchema) / kSchemaFile).string() << "\n";
+        return kExitOk;
+    }
 
     RunStartupPhase(StartupPhase::BeforeSplashScreen);
 
     if (!std::filesystem::is_directory(m_options.content)) {
         std::cerr << "shuriken-chef: content folder not found: " << m_options.content << "\n";
-        return 3;
+        return kExitStartFailed;
     }
     m_world = std::make_unique<World>();
     m_world->clock().SetDisplayRefreshRate(60);
     World::SetDefault(m_world.get());
     m_assets = std::make_unique<AssetDatabase>(m_options.content);
     m_assets->AttachTo(*m_world);
+    if (setup.registerImporters) setup.registerImporters(*m_world, *m_assets);
     m_loader = std::make_unique<SceneLoader>(*m_world, *m_assets);
+    // Every scene of the manifest is needed (boot, gameplay, interface): one that does not
+    // load ends the run rather than leaving an empty screen.
+    m_loader->loadFailed.Add([this](const std::string& scene, const std::string& error) {
+        if (m_loader->BuildIndexOf(scene) < 0 || !m_fatal.empty()) return;
+        m_fatal = "the scene \"" + scene + "\" does not load: " + error;
+        m_quit = true;
+    });
     std::vector<std::shared_ptr<void>> systems;
     if (setup.createSystems) setup.createSystems(*m_world, m_options, systems);
 
     if (!m_loader->LoadManifest() || m_loader->manifestScenes().empty()) {
         std::cerr << "shuriken-chef: cannot start: content/manifest.json lists no scene (see the log above)\n";
         m_world->DestroyAllObjects();
-        return 3;
+        return kExitStartFailed;
     }
 
     RunStartupPhase(StartupPhase::BeforeSceneLoad);
@@ -102,9 +113,9 @@ int Application::RunLoop(const AppSetup& setup) {
     const std::string firstName = std::filesystem::path(first).filename().string();
     const std::string sceneName = firstName.substr(0, firstName.find(".scene.json"));
     if (!m_loader->LoadScene(sceneName, LoadSceneMode::Single)) {
-        std::cerr << "shuriken-chef: cannot start: the first scene \"" << sceneName << "\" does not load (see the log above)\n";
+        std::cerr << "shuriken-chef: cannot start: " << m_fatal << "\n";
         m_world->DestroyAllObjects();
-        return 3;
+        return kExitStartFailed;
     }
     RunStartupPhase(StartupPhase::AfterSceneLoad);
 
@@ -139,18 +150,24 @@ int Application::RunLoop(const AppSetup& setup) {
 
     m_world->BroadcastAppQuitting();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    WriteReport(wall, frames);
+    int code = kExitOk;
+    if (setup.finishRun && !setup.finishRun(*m_world)) code = kExitOutputFailed;
+    if (!WriteReport(wall, frames)) code = kExitOutputFailed;
+    if (!m_fatal.empty()) {
+        std::cerr << "shuriken-chef: cannot go on: " << m_fatal << "\n";
+        code = kExitStartFailed;
+    }
     // Objects first (their hooks may still talk to the systems), then systems, then the world.
     m_world->DestroyAllObjects();
     systems.clear();
     m_loader.reset();
     m_world.reset();
     m_assets.reset();
-    return 0;
+    return code;
 }
 
-void Application::WriteReport(double wallSeconds, long long frames) const {
-    if (m_options.report.empty()) return;
+bool Application::WriteReport(double wallSeconds, long long frames) const {
+    if (m_options.report.empty()) return true;
     nlohmann::json r;
     r["frames"] = frames;
     r["seconds"] = m_world->clock().unscaledTime();
@@ -170,11 +187,13 @@ void Application::WriteReport(double wallSeconds, long long frames) const {
                 {"warning", LogCount(LogLevel::Warning)},
                 {"error", LogCount(LogLevel::Error)}};
     std::ofstream out(m_options.report);
+    if (out) out << r.dump(2) << "\n";
+    out.close();
     if (!out) {
-        LogErr("app: cannot write the report " + m_options.report);
-        return;
+        std::cerr << "shuriken-chef: cannot write the report " << m_options.report << ": " << std::strerror(errno) << "\n";
+        return false;
     }
-    out << r.dump(2) << "\n";
+    return true;
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 //   start: configure logging and random seed -> BeforeSplashScreen methods -> content root
 //   -> BeforeSceneLoad methods -> first scene of the manifest (blocking) -> AfterSceneLoad
 //   -> frames until quit (--frames, window closed, SIGINT/SIGTERM) -> onAppQuitting -> report
+// A scene of the manifest that fails to load, at the start or later, ends the run with
+// kExitStartFailed and a message; --check-content and --dump-schema run instead of the game.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,27 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/command_line.h"
 #include "platform/content/asset_database.h"
 #include "platform/content/scene_loader.h"
 #include "platform/scene/world.h"
 
 namespace platform {
-
-struct AppOptions {
-    bool headless = false;
-    long long frames = -1;          // stop after this many frames; -1 runs until quit
-    double fixedDt = 1.0 / 60.0;    // real seconds per frame when headless
-    std::uint64_t seed = 1;
-    std::string content;            // content root; default SC_CONTENT_DIR
-    std::optional<std::string> dataDir;
-    std::string report;             // JSON report written at exit
-    std::string input, recordInput; // replay file to play / to write
-    std::string screenshot;
-    long long screenshotFrame = -1;
-    int windowWidth = 720, windowHeight = 1280;
-    bool mute = false;
-    bool dev = false;               // keep the developer panels in the interface
-};
 
 // What the executable adds: its modules and the engine parts it wants.
 struct AppSetup {
@@ -42,12 +29,21 @@ struct AppSetup {
     std::function<void(World&, const AppOptions&, std::vector<std::shared_ptr<void>>& keep)> createSystems;
     // Called once per frame after the world's frame, e.g. to present; answers false to quit.
     std::function<bool(World&)> afterFrame;
+    // Registers importers for content files that are not JSON (.wav, .png) on a database;
+    // used by runs and by --check-content.
+    std::function<void(World&, AssetDatabase&)> registerImporters;
+    // After the last frame and the quit hooks, while the systems still live: answers false
+    // (its message printed) when the run did not make what it was asked for (a screenshot).
+    std::function<bool(World&)> finishRun;
 };
 
 class Application {
 public:
-    // Parses the command line; answers an exit code to stop with (help, bad options), or -1.
-    static int ParseCommandLine(int argc, char** argv, AppOptions& options);
+    // Parses the command line (see command_line.h); answers an exit code to stop with
+    // (help, version, bad options), or -1.
+    static int ParseCommandLine(int argc, char** argv, AppOptions& options, const std::vector<ExtraOption>& extra = {}) {
+        return platform::ParseCommandLine(argc, argv, options, extra);
+    }
     // Runs the whole program; answers the process exit code.
     static int Run(const AppOptions& options, const AppSetup& setup);
 
@@ -63,13 +59,16 @@ public:
 private:
     explicit Application(const AppOptions& o) : m_options(o) {}
     int RunLoop(const AppSetup& setup);
-    void WriteReport(double wallSeconds, long long frames) const;
+    int CheckContentFolder(const AppSetup& setup);
+    // False (message printed) when the report cannot be written.
+    bool WriteReport(double wallSeconds, long long frames) const;
 
     AppOptions m_options;
     std::unique_ptr<World> m_world;
     std::unique_ptr<AssetDatabase> m_assets;
     std::unique_ptr<SceneLoader> m_loader;
     bool m_quit = false;
+    std::string m_fatal;  // why the run stopped early, e.g. a needed scene that did not load
 };
 
 }  // namespace platform

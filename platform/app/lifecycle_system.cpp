@@ -28,7 +28,8 @@ void LifecycleSystem::HandleEvent(const SDL_Event& e) {
 }
 
 void LifecycleSystem::OnPollInput() {
-    if (m_input.QuitRequested())
+    // Escape (also the Android back key) quits as closing the window does.
+    if (m_input.QuitRequested() || m_input.KeyDown(Key::Escape))
         if (Application* app = Application::Current()) app->RequestQuit();
     if (m_pending && *m_pending != m_paused && m_world) {
         m_paused = *m_pending;

@@ -1,5 +1,6 @@
 #pragma once
-// Application life-cycle events of a windowed run: a closed window ends the run, and
+// Application life-cycle events of a windowed run: a closed window or Escape (the Android
+// back key) ends the run, and
 // minimising the window or going to the background pauses the app (onAppPaused(true) for
 // every live component), restoring it resumes (onAppPaused(false)). Events are noted when
 // polled and delivered at the start of the next frame, in the input phase.

@@ -119,6 +119,12 @@ std::unique_ptr<Object> AssetDatabase::ReadFile(const std::string& path, IdTable
                        ImporterList() + ")");
 }
 
+bool AssetDatabase::HasImporterFor(std::string_view path) const {
+    for (const auto& [ext, importer] : m_importers)
+        if (EndsWith(path, ext)) return true;
+    return false;
+}
+
 std::string AssetDatabase::ImporterList() const {
     std::string s;
     for (const auto& [ext, importer] : m_importers) s += ", " + ext;

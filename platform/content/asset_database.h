@@ -80,6 +80,8 @@ public:
     // How many files were read so far (for caching tests).
     [[nodiscard]] int filesRead() const { return m_filesRead; }
 
+    // Whether a registered importer reads files such as `path`.
+    [[nodiscard]] bool HasImporterFor(std::string_view path) const;
     // Registers an importer for an extension such as ".wav".
     void RegisterImporter(std::string extension, Importer importer);
     // Adopts an object made in code under a virtual path (tests, generated assets).

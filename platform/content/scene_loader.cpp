@@ -86,7 +86,7 @@ Scene* SceneLoader::LoadScene(std::string_view rawName, LoadSceneMode mode) {
         if (const std::string error = m_assets.ReadText(path, text); !error.empty()) throw ContentError(path + ": " + error);
         scene = Build(name, path, ParseContentJson(text, path));
     } catch (const std::exception& e) {
-        LogErr(std::string("content: ") + e.what());
+        ReportFailure(name, e.what());
         return nullptr;
     }
     if (mode == LoadSceneMode::Single)
@@ -209,8 +209,13 @@ void SceneLoader::Finish(SceneOperation& op) {
     op.completed.Invoke(op);
 }
 
-void SceneLoader::Fail(SceneOperation& op, const std::string& error) {
+void SceneLoader::ReportFailure(const std::string& scene, const std::string& error) {
     LogErr("content: " + error);
+    loadFailed.Invoke(scene, error);
+}
+
+void SceneLoader::Fail(SceneOperation& op, const std::string& error) {
+    ReportFailure(op.m_name, error);
     op.m_failed = true;
     op.m_pending.reset();
     op.m_doc.reset();

@@ -108,6 +108,9 @@ public:
     // its scene, a load's scene leaves the list), it reports failed, and its completion
     // callbacks never run.
     void Cancel(SceneOperation& operation);
+    // Called with the scene's name and the error, for every load that fails (blocking or not).
+    CallbackList<const std::string&, const std::string&> loadFailed;
+
     // Operations not yet done.
     [[nodiscard]] int pendingOperations() const { return static_cast<int>(m_ops.size()); }
 
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<Scene> Build(const std::string& name, const std::string& path, const nlohmann::json& doc);
     void Finish(SceneOperation& op);
     void Fail(SceneOperation& op, const std::string& error);
+    void ReportFailure(const std::string& scene, const std::string& error);
 
     World& m_world;
     AssetDatabase& m_assets;

@@ -56,6 +56,10 @@ private:
 
 namespace detail {
 template <class T>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+template <class T>
 concept HasReflect = requires(TypeBuilder<T>& b) { T::Reflect(b); };
 template <class T>
 concept HasAdlReflect = requires(EnumBuilder<T>& b) { ReflectEnum(b); };
@@ -191,6 +195,11 @@ public:
         fi.write = [member](const void* obj, nlohmann::json& out, StoreContext& ctx) {
             Codec::Write(static_cast<const T*>(obj)->*member, out, ctx);
         };
+        if constexpr (detail::IsVector<V>::value) {
+            using Element = typename V::value_type;
+            fi.elementType = &FieldCodec<Element>::Type();
+            fi.elementIsReference = IsRef<Element>::value;
+        }
         if constexpr (IsRef<V>::value) {
             using Target = typename IsRef<V>::Target;
             fi.isReference = true;
@@ -375,6 +384,12 @@ void TypeInfoAccess::Setup(TypeInfo& info) {
         info.m_factory = [] { return std::unique_ptr<Object>(new T()); };
     }
     info.m_abstract = std::is_abstract_v<T>;
+    if constexpr (!std::is_base_of_v<Object, T> && std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+        info.m_recordDefaults = [](nlohmann::json& out, StoreContext& ctx) {
+            const T value{};
+            WriteStoredFields(TypeOf<T>(), &value, out, ctx);
+        };
+    }
     if constexpr (detail::IsGenericInstance<T>) {
         info.m_genericDefinition = &T::ReflectGenericDefinition();
         info.m_genericArgs = {&TypeOf<typename T::GenericArgument>()};

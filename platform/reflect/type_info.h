@@ -51,6 +51,9 @@ struct FieldInfo {
     bool saved = false;       // part of the save document
     bool hidden = false;      // not shown in editors/inspectors
     bool isReference = false; // a Ref<T> to an Object; valueType is T
+    // Lists: the element's class (as valueType would be for one element), else null.
+    const TypeInfo* elementType = nullptr;
+    bool elementIsReference = false;
     std::vector<std::shared_ptr<const Marker>> markers;
 
     // Content codec. `read` throws ContentError with a message naming the field path.
@@ -136,6 +139,14 @@ public:
     [[nodiscard]] std::unique_ptr<Object> CreateInstance() const;
     [[nodiscard]] bool CanCreate() const { return static_cast<bool>(m_factory); }
 
+    // Records (reflected classes that are not Objects): writes the stored fields of a
+    // default-made value into `out`; false for other classes.
+    bool WriteRecordDefaults(nlohmann::json& out, StoreContext& ctx) const {
+        if (!m_recordDefaults) return false;
+        m_recordDefaults(out, ctx);
+        return true;
+    }
+
     // Enumerations: value names in declaration order.
     [[nodiscard]] const std::vector<std::pair<std::string, int>>& enumValues() const { return m_enumValues; }
 
@@ -165,6 +176,7 @@ private:
     std::vector<std::pair<std::string, int>> m_enumValues;
     std::optional<int> m_executionOrder;
     std::function<std::unique_ptr<Object>()> m_factory;
+    std::function<void(nlohmann::json&, StoreContext&)> m_recordDefaults;
 };
 
 // A class declared with KESTREL_CLASS, recorded before main runs whether or not a module

@@ -23,7 +23,7 @@ RenderSystem::RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device,
 }
 
 RenderSystem::~RenderSystem() {
-    if (!m_shotPath.empty() && !m_shotWritten)
+    if (!m_shotPath.empty() && !m_shotWritten && m_frames <= m_shotFrame)
         LogWarn("render: " + m_shotPath + ": frame " + std::to_string(m_shotFrame) +
                 " was never rendered (the run drew " + std::to_string(m_frames) +
                 "); no screenshot");
@@ -98,13 +98,13 @@ void RenderSystem::OnRender() {
                       static_cast<float>(clock.time()));
 
     if (!m_shotPath.empty() && !m_shotWritten && m_frames == m_shotFrame) {
+        // Tried once either way: m_frames moves past the frame.
         if (IsHeadless())
             LogWarn("render: " + m_shotPath +
                     ": no screenshot in a headless run (no graphics calls are made)");
-        else if (m_renderer.SaveScreenshot(m_shotPath))
+        else if ((m_shotWritten = m_renderer.SaveScreenshot(m_shotPath)))
             LogInfo("render: wrote screenshot " + m_shotPath + " of frame " +
                     std::to_string(m_frames));
-        m_shotWritten = true;  // tried once either way
     }
     if (m_window) m_window->Present();
     ++m_frames;

@@ -40,8 +40,11 @@ public:
     // Writes a PNG of the frame with index `frame` (0 = the first frame rendered by this
     // system). A headless run logs that it cannot and writes nothing.
     void RequestScreenshot(std::string path, std::int64_t frame);
-    // Whether the requested screenshot was written.
+    // Whether the requested screenshot was written (false when its frame came but the file
+    // could not be written, or a headless run could not draw it).
     [[nodiscard]] bool screenshotWritten() const { return m_shotWritten; }
+    [[nodiscard]] const std::string& screenshotPath() const { return m_shotPath; }
+    [[nodiscard]] std::int64_t screenshotFrame() const { return m_shotFrame; }
 
     using Contributor = std::function<void(DrawList&, const CameraView&)>;
     // Adds a callback that appends draws to each frame's list (after the particles, before

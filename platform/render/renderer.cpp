@@ -1,5 +1,10 @@
 #include "platform/render/renderer.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
 #include <algorithm>
 
 #include <stb_image_write.h>
@@ -135,11 +140,25 @@ bool WritePng(const std::string& path, glm::ivec2 size, std::span<const std::uin
         return false;
     }
     // Device rows run bottom first; PNG rows top first.
+    // Encoded in memory, then written with every error checked (stb ignores a failed close,
+    // so a full disk would pass for success).
+    std::vector<unsigned char> png;
     stbi_flip_vertically_on_write(1);
-    const int ok = stbi_write_png(path.c_str(), size.x, size.y, 4, rgba.data(), size.x * 4);
+    const int ok = stbi_write_png_to_func(
+        [](void* out, void* data, int n) {
+            auto* bytes = static_cast<unsigned char*>(data);
+            static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(), bytes, bytes + n);
+        },
+        &png, size.x, size.y, 4, rgba.data(), size.x * 4);
     stbi_flip_vertically_on_write(0);
-    if (!ok) {
-        LogErr("render: " + path + ": cannot write PNG");
+    std::ofstream file;
+    if (ok) {
+        file.open(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        file.close();
+    }
+    if (!ok || !file) {
+        LogErr("render: " + path + ": cannot write PNG" + (ok ? std::string(": ") + std::strerror(errno) : std::string()));
         return false;
     }
     return true;

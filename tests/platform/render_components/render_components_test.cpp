@@ -339,7 +339,7 @@ TEST_F(RenderComponents, SmoothedRigApproachesWithoutOvershoot) {
 TEST_F(RenderComponents, HeadlessScreenshotIsRefusedWithAWarning) {
     render->RequestScreenshot((content.path() / "shot.png").string(), 1);
     RunFrames(3);
-    EXPECT_TRUE(render->screenshotWritten());
+    EXPECT_FALSE(render->screenshotWritten());  // refused is not written
     EXPECT_FALSE(std::filesystem::exists(content.path() / "shot.png"));
     EXPECT_EQ(log.CountContaining("no screenshot in a headless run"), 1);
 }
