@@ -13,14 +13,14 @@ set(cli_cases bad_values help_version no_display unwritable_outputs needed_scene
               schema_current)
 foreach(case IN LISTS cli_cases)
   add_test(NAME app.cli.${case}
-    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${CMAKE_BINARY_DIR}/app-cli-${case} -DCASE=${case}
-            -DCONTENT=${SC_CONTENT_DIR} -DDOCS=${CMAKE_SOURCE_DIR}/docs -DVERSION=${PROJECT_VERSION}
-            -P ${CMAKE_SOURCE_DIR}/tests/app/check_cli.cmake)
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-cli-${case} -DCASE=${case}
+            -DCONTENT=${SC_CONTENT_DIR} -DDOCS=${PROJECT_SOURCE_DIR}/docs -DVERSION=${PROJECT_VERSION}
+            -P ${PROJECT_SOURCE_DIR}/tests/app/check_cli.cmake)
   set_tests_properties(app.cli.${case} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" TIMEOUT 120)
 endforeach()
 # --check-content on the game's content and on every content folder of the tests.
 set(content_dirs ${SC_CONTENT_DIR})
-file(GLOB_RECURSE fixture_json CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.json)
+file(GLOB_RECURSE fixture_json CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.json)
 foreach(f IN LISTS fixture_json)
   string(REGEX REPLACE "^(.*/content)/.*$" "\\1" dir "${f}")
   if(NOT dir STREQUAL f)
@@ -29,10 +29,10 @@ foreach(f IN LISTS fixture_json)
 endforeach()
 list(REMOVE_DUPLICATES content_dirs)
 foreach(dir IN LISTS content_dirs)
-  file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${dir})
+  file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${dir})
   string(REPLACE "/" "." name "${name}")
   add_test(NAME app.check_content.${name}
-    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${CMAKE_BINARY_DIR}/app-check-${name} -DCASE=check_content
-            -DDIR=${dir} -P ${CMAKE_SOURCE_DIR}/tests/app/check_cli.cmake)
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-check-${name} -DCASE=check_content
+            -DDIR=${dir} -P ${PROJECT_SOURCE_DIR}/tests/app/check_cli.cmake)
   set_tests_properties(app.check_content.${name} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 120)
 endforeach()
