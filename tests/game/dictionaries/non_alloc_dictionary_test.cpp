@@ -310,6 +310,9 @@ void CheckSteadyStateAllocatesNothing() {
     const K absent = MakeKey<K>(1000);
     NonAllocDictionary<K, int> d(389);
     for (const K& k : keys) d.Add(k, 1);  // first fill of the nodes
+    // First iteration: its empty node is a function-local static, whose destructor's
+    // registration at exit may allocate once (depending on how many came before).
+    for (auto [k, v] : d) (void)v;
     d.Clear();
 
     testsupport::AllocationScope scope;
