@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tools/tool_args.h"
 
 #include <nlohmann/json.hpp>
 
@@ -559,15 +560,19 @@ void Generate(Output& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ToolArgs args;
+    if (const int code = ParseToolArgs(argc, argv,
+                                       "Usage: make_content [--check] [FOLDER]\n"
+                                       "Writes the game's repetitive content (fruit templates with their cut groups,\n"
+                                       "their materials, the fruit effects, the level templates) as JSON under FOLDER\n"
+                                       "(default: the checkout's content/). --check compares instead of writing and\n"
+                                       "exits 1 when a file differs.\n",
+                                       {"--check"}, 1, args);
+        code >= 0)
+        return code;
     Output out;
-    out.root = SC_CONTENT_DIR;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--check")
-            out.check = true;
-        else
-            out.root = a;
-    }
+    out.root = args.At(0, SC_CONTENT_DIR);
+    out.check = args.Has("--check");
     Generate(out);
     if (out.check) {
         if (out.differing) {

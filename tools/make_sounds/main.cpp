@@ -12,6 +12,7 @@
 #include <numbers>
 #include <string>
 #include <vector>
+#include "tools/tool_args.h"
 
 namespace {
 
@@ -197,8 +198,15 @@ bool WriteWav(const std::filesystem::path& path, const Samples& s, double peak) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1])
-                                               : std::filesystem::path(SC_CONTENT_DIR) / "Sounds";
+    ToolArgs args;
+    if (const int code = ParseToolArgs(argc, argv,
+                                       "Usage: make_sounds [FOLDER]\n"
+                                       "Writes the game's sound effects as 16-bit mono WAV files into FOLDER\n"
+                                       "(default: the checkout's content/Sounds), the same bytes every time.\n",
+                                       {}, 1, args);
+        code >= 0)
+        return code;
+    const std::filesystem::path dir = args.At(0, (std::filesystem::path(SC_CONTENT_DIR) / "Sounds").string());
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

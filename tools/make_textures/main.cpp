@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tools/tool_args.h"
 
 #include <stb/stb_image_write.h>  // tools do not get the library's include folder
 
@@ -42,8 +43,15 @@ bool Write(const std::filesystem::path& file, int w, int h, const std::vector<st
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path out = argc > 1 ? std::filesystem::path(argv[1])
-                                               : std::filesystem::path(SC_CONTENT_DIR) / "Textures";
+    ToolArgs args;
+    if (const int code = ParseToolArgs(argc, argv,
+                                       "Usage: make_textures [FOLDER]\n"
+                                       "Writes the game's procedural pictures (white_circle.png) as PNG files into\n"
+                                       "FOLDER (default: the checkout's content/Textures), the same bytes every time.\n",
+                                       {}, 1, args);
+        code >= 0)
+        return code;
+    const std::filesystem::path out = args.At(0, (std::filesystem::path(SC_CONTENT_DIR) / "Textures").string());
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     constexpr int kCircle = 32;  // pixels

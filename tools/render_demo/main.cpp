@@ -3,6 +3,7 @@
 // Runs without a display through SDL's offscreen driver (SDL_VIDEODRIVER=offscreen).
 #include <cmath>
 #include <cstdio>
+#include "tools/tool_args.h"
 #include <string>
 #include <vector>
 
@@ -37,7 +38,16 @@ Material LitMaterial(Color c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string out = argc > 1 ? argv[1] : "render_demo.png";
+    ToolArgs args;
+    if (const int code = ParseToolArgs(argc, argv,
+                                       "Usage: render_demo [FILE]\n"
+                                       "Draws the mesh primitives and materials of the renderer with no scene and\n"
+                                       "writes one frame as a PNG to FILE (default: render_demo.png). Needs a display\n"
+                                       "or SDL_VIDEODRIVER=offscreen.\n",
+                                       {}, 1, args);
+        code >= 0)
+        return code;
+    const std::string out = args.At(0, "render_demo.png");
     WindowSettings ws;
     ws.vsync = 0;
     auto window = Window::Create(ws);

@@ -13,11 +13,21 @@
 #include "platform/render/window.h"
 #include "platform/scene/world.h"
 #include "tests/platform/showcase/showcase_scene.h"
+#include "tools/tool_args.h"
 
 using namespace platform;
 
 int main(int argc, char** argv) {
-    const std::string out = argc > 1 ? argv[1] : "showcase.png";
+    ToolArgs args;
+    if (const int code = ParseToolArgs(argc, argv,
+                                       "Usage: showcase [FILE]\n"
+                                       "Loads the showcase scene of the tests (meshes, materials, particles, the juice\n"
+                                       "glass, the interface) and writes its frame as a PNG to FILE (default:\n"
+                                       "showcase.png). Needs a display or SDL_VIDEODRIVER=offscreen.\n",
+                                       {}, 1, args);
+        code >= 0)
+        return code;
+    const std::string out = args.At(0, "showcase.png");
     RegisterPlatformModules();
 
     WindowSettings ws;
