@@ -216,15 +216,24 @@ json ClassSwitch(const std::vector<const TypeInfo*>& types, const char* fieldsKe
     return {{"names", names}, {"cases", cases}};
 }
 
+// What the reference lists: loadable classes, and the records and enumerations they use.
+struct Catalogue {
+    std::vector<const TypeInfo*> components, assets, all, records, enums;
+};
+Catalogue CollectCatalogue() {
+    Catalogue c;
+    c.components = Loadable(IsComponent);
+    c.assets = Loadable(IsDataAsset);
+    c.all = c.components;
+    c.all.insert(c.all.end(), c.assets.begin(), c.assets.end());
+    CollectValueTypes(c.all, c.records, c.enums);
+    return c;
+}
+
 }  // namespace
 
 std::string ClassReferenceMarkdown() {
-    const auto components = Loadable(IsComponent);
-    const auto assets = Loadable(IsDataAsset);
-    std::vector<const TypeInfo*> all = components;
-    all.insert(all.end(), assets.begin(), assets.end());
-    std::vector<const TypeInfo*> records, enums;
-    CollectValueTypes(all, records, enums);
+    const auto [components, assets, all, records, enums] = CollectCatalogue();
 
     std::ostringstream md;
     md << "# Content class reference\n\n"
@@ -259,12 +268,7 @@ std::string ClassReferenceMarkdown() {
 }
 
 json ContentJsonSchema() {
-    const auto components = Loadable(IsComponent);
-    const auto assets = Loadable(IsDataAsset);
-    std::vector<const TypeInfo*> all = components;
-    all.insert(all.end(), assets.begin(), assets.end());
-    std::vector<const TypeInfo*> records, enums;
-    CollectValueTypes(all, records, enums);
+    const auto [components, assets, all, records, enums] = CollectCatalogue();
 
     json defs = json::object();
     for (const TypeInfo* t : all) defs["class." + t->FullName()] = ClassFieldsSchema(*t, Defaults(*t));

@@ -70,6 +70,26 @@ elseif(CASE STREQUAL "schema_current")
       message(FATAL_ERROR "docs/${f} is out of date: regenerate it with\n  build/shuriken-chef --dump-schema docs\nand commit the result")
     endif()
   endforeach()
+elseif(CASE STREQUAL "no_sound")
+  # A sound device that cannot be opened: one line, the run goes on silent.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=alsa AUDIODEV=hw:99,0
+                          ${EXE} --offscreen --frames 2 ${data}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE ";" "," text "${err}")  # a ';' would split the list of lines
+  string(REGEX MATCHALL "[^\n]*(audio|ALSA)[^\n]*" lines "${text}")
+  list(LENGTH lines n)
+  if(NOT rc EQUAL 0 OR NOT n EQUAL 1 OR NOT err MATCHES "no sound device; the game runs silent")
+    message(FATAL_ERROR "exit code ${rc}, ${n} lines about sound:\n${err}")
+  endif()
+elseif(CASE STREQUAL "escape_quits")
+  # Escape (the Android back key) ends the run as closing the window does: saves, reports.
+  file(WRITE ${WORK}/escape.txt "3 key escape\n")
+  run(0 "" ${EXE} --headless --frames 100 --input ${WORK}/escape.txt --report ${WORK}/r.json ${data})
+  file(READ ${WORK}/r.json report)
+  string(JSON frames GET "${report}" frames)
+  if(NOT frames EQUAL 4)
+    message(FATAL_ERROR "the run went on for ${frames} frames after Escape in frame 3")
+  endif()
 elseif(CASE STREQUAL "tools_help")
   # --help prints the usage and writes nothing; an unknown option is refused.
   string(REPLACE "," ";" tools "${TOOLS}")

@@ -10,7 +10,7 @@ set_tests_properties(app.HeadlessRunReportsTheNinePersistentObjects app.BrokenFi
 
 # Command line, start-up failures, content checks and the generated content reference.
 set(cli_cases bad_values help_version no_display unwritable_outputs needed_scene check_content_finds_unreferenced
-              schema_current)
+              schema_current no_sound escape_quits)
 foreach(case IN LISTS cli_cases)
   add_test(NAME app.cli.${case}
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-cli-${case} -DCASE=${case}
