@@ -61,27 +61,22 @@ void UI3D_Button::SetBaseColor() {
 
 void UI3D_Button::Down(bool isPointer) {
     if (ButtonData.ignoreDown) return;
-    const float sunk = ButtonData.buttonDepth - currentDepth;
-    if (HasLook()) {
-        if (auto* body = ButtonData.bodyImage->sceneObject().GetComponent<platform::RectLayout>())
-            body->SetAnchoredPosition({0.f, sunk});
-        ButtonData.imageShadow->SetEffectDistance({0.f, -sunk});
-    }
-    for (const auto& d : ButtonData.activeDependents)
-        if (GameComponent* c = d.get()) c->SetEnabled(false);
-    if (isPointer && ButtonData.pointerDownSound)
-        SoundManager::PlayOnce(ButtonData.pointerDownSound.get());
+    ShowLook(ButtonData.buttonDepth - currentDepth, false, isPointer ? ButtonData.pointerDownSound.get() : nullptr);
 }
 
 void UI3D_Button::Up(bool isPointer) {
     if (!interactable()) return;
+    ShowLook(currentDepth, true, isPointer ? ButtonData.pointerUpSound.get() : nullptr);
+}
+
+void UI3D_Button::ShowLook(float bodyOffset, bool dependentsOn, const SoundAsset* sound) {
+    // The body `bodyOffset` above the resting place; the shadow reaches back down to it.
     if (HasLook()) {
         if (auto* body = ButtonData.bodyImage->sceneObject().GetComponent<platform::RectLayout>())
-            body->SetAnchoredPosition({0.f, currentDepth});
-        ButtonData.imageShadow->SetEffectDistance({0.f, -currentDepth});
+            body->SetAnchoredPosition({0.f, bodyOffset});
+        ButtonData.imageShadow->SetEffectDistance({0.f, -bodyOffset});
     }
     for (const auto& d : ButtonData.activeDependents)
-        if (GameComponent* c = d.get()) c->SetEnabled(true);
-    if (isPointer && ButtonData.pointerUpSound)
-        SoundManager::PlayOnce(ButtonData.pointerUpSound.get());
+        if (GameComponent* c = d.get()) c->SetEnabled(dependentsOn);
+    if (sound) SoundManager::PlayOnce(sound);
 }

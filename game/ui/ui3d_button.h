@@ -89,6 +89,8 @@ private:
     void SetBaseColor();
     void Down(bool isPointer);
     void Up(bool isPointer);
+    // Places the body and its shadow, switches the dependents and plays `sound` (if any).
+    void ShowLook(float bodyOffset, bool dependentsOn, const SoundAsset* sound);
     void OnButtonClick() {}
     bool HasLook();
 
