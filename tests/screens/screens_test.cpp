@@ -94,7 +94,7 @@ protected:
     }
     // Runs the game for `frames` at `window` with the replay `events`; the PNG of `shotFrame`.
     void Run(const std::string& window, int frames, int shotFrame, const std::string& events = "",
-             const std::string& extra = "") {
+             const std::string& extra = "", const std::string& tolerated = "") {
         std::ofstream(work / "input.txt") << events;
         const fs::path png = work / "shot.png";
         const std::string cmd = std::string(SC_GAME_EXE) + " --window " + window + " --frames " + std::to_string(frames) +
@@ -105,7 +105,10 @@ protected:
         ASSERT_TRUE(shot.Load(png)) << "no screenshot; log in " << (work / "log.txt");
         std::ifstream log(work / "log.txt");
         const std::string text((std::istreambuf_iterator<char>(log)), {});
-        EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
+        for (std::size_t at = text.find("[error]"); at != std::string::npos; at = text.find("[error]", at + 1)) {
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            EXPECT_TRUE(!tolerated.empty() && line.find(tolerated) != std::string::npos) << line;
+        }
         if (const char* keep = std::getenv("SC_SCREENS_KEEP")) {
             fs::create_directories(keep);
             fs::copy_file(png, fs::path(keep) / (work.filename().string() + "_" + window + ".png"),
@@ -151,6 +154,42 @@ TEST_F(Screens, TheIntroShowsTheTitleAndASlotPerUpgradeOnEveryScreen) {
         const Rgb coin = shot.AtPixel(shot.w - (190.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
         EXPECT_TRUE(gold(coin)) << coin;
     }
+}
+
+// The win panel: the game's content with a stand-in gameplay scene (a camera, the first level
+// and a game state machine, no player), and the developer panel's "Win level" pressed.
+TEST_F(Screens, TheWinPanelShowsItsCardContinueKeyAndConfetti) {
+    const fs::path content = work / "content";
+    fs::copy(SC_CONTENT_DIR, content, fs::copy_options::recursive);
+    std::ofstream(content / "Scenes" / "Gameplay.scene.json") << R"({"objects": [
+      {"id": 1, "name": "Main Camera", "tag": "MainCamera", "position": [0, 6.5, -14],
+       "components": [{"id": 2, "class": "Camera", "fields": {"fieldOfView": 60}}]},
+      {"id": 3, "name": "Game Manager", "components": [{"id": 4, "class": "GameManager",
+        "fields": {"levels": [{"template": "Levels/Level1.template.json"}]}}]}]})";
+    // DEV at the left edge, then "Win level" at the top of the menu that opens beside it.
+    Run("720x1280", 111, 110, "30 down 40 640\n32 up 40 640\n50 down 203 816\n52 up 203 816\n60 down 40 640\n62 up 40 640\n",
+        "--dev --content " + content.string(), "ObjectFactory: no template set");
+    // Layout boxes: the card (580x560) is centred on the screen, 640 units up. Confetti falls
+    // over everything, so each colour must fill most of its box rather than one pixel.
+    const ButtonLook green = LookOf(kGreenButton);
+    auto mostly = [&](float x0, float y0, float x1, float y1, Rgb want, int tol) {
+        const int hits = shot.CountInLayout(x0, y0, x1, y1, [&](Rgb c) { return Near(c, want, tol); });
+        const int all = shot.CountInLayout(x0, y0, x1, y1, [](Rgb) { return true; });
+        return hits * 10 >= all * 6;
+    };
+    EXPECT_TRUE(mostly(-280.f, 380.f, -240.f, 420.f, kCard, 6)) << "the card";
+    EXPECT_TRUE(mostly(-310.f, 870.f, -270.f, 890.f, ToRgb({1.f, 0.45f, 0.2f, 1.f}), 6)) << "the ribbon";
+    EXPECT_TRUE(mostly(-175.f, 409.f, -140.f, 413.f, green.side, 8)) << "CONTINUE stands raised on its side";
+    EXPECT_TRUE(mostly(-175.f, 460.f, -160.f, 480.f, green.face, 8)) << "its face";
+    auto white = [](Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; };
+    EXPECT_GT(shot.CountInLayout(-150.f, 440.f, 150.f, 500.f, white), 2000) << "the CONTINUE label";
+    EXPECT_GT(shot.CountInLayout(-250.f, 860.f, 250.f, 910.f, white), 3000) << "LEVEL CLEARED!";
+    // Confetti: pieces of the panel's colours below the card, over the dimmed screen.
+    auto confetti = [](Rgb c) {
+        return Near(c, ToRgb({1.f, 0.3f, 0.3f, 1.f}), 10) || Near(c, ToRgb({0.3f, 0.82f, 0.4f, 1.f}), 10) ||
+               Near(c, ToRgb({0.25f, 0.6f, 1.f, 1.f}), 10) || Near(c, ToRgb({0.85f, 0.4f, 1.f, 1.f}), 10);
+    };
+    EXPECT_GT(shot.CountInLayout(-360.f, 0.f, 360.f, 340.f, confetti), 150);
 }
 
 }  // namespace
