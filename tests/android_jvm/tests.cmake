@@ -25,7 +25,8 @@ if(TARGET platform_jni AND Java_FOUND AND Java_JAVAC_EXECUTABLE)
     gtest_discover_tests(android_jvm_tests
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "${env}"
-      DISCOVERY_TIMEOUT 60)
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES)
   endfunction()
   sc_android_jvm_tests()
 else()

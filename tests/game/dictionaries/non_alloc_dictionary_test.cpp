@@ -43,6 +43,7 @@ struct CapacityCase {
     std::uint32_t requested;
     std::uint32_t expected;
 };
+inline void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.requested << " -> " << c.expected; }
 
 class NonAllocCapacity : public testing::TestWithParam<CapacityCase> {};
 
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NonAllocCapacity,
                          testing::Values(CapacityCase{0, 3}, CapacityCase{3, 3}, CapacityCase{4, 7},
                                          CapacityCase{7, 7}, CapacityCase{8, 17},
                                          CapacityCase{100, 193}, CapacityCase{1543, 1543},
-                                         CapacityCase{1544, 3079}));
+                                         CapacityCase{1544, 3079}),
+                         [](const auto& info) { return "Requested" + std::to_string(info.param.requested); });
 
 TEST(NonAllocDictionary, ConstructingBeyondTheLargestPrimeFails) {
     for (std::uint32_t requested : {kLargestCapacity + 1, 0xFFFFFFFFu}) {
@@ -258,6 +260,9 @@ struct CopyCase {
     int index;
     const char* error;  // nullptr: succeeds
 };
+inline void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.entries << " entries into " << c.arrayLength << " slots at " << c.index;
+}
 
 class NonAllocCopyTo : public testing::TestWithParam<CopyCase> {};
 
@@ -288,7 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{1, 5, 5, "Array plus offset are too small to fit all items in."},
                     CopyCase{3, 5, 2, nullptr},
                     CopyCase{3, 5, 3, "Array plus offset are too small to fit all items in."},
-                    CopyCase{0, 5, -1, ""}, CopyCase{0, 5, 6, ""}));
+                    CopyCase{0, 5, -1, ""}, CopyCase{0, 5, 6, ""}),
+    [](const auto& info) {
+        const CopyCase& c = info.param;
+        return std::to_string(c.entries) + "EntriesInto" + std::to_string(c.arrayLength) + "At" +
+               (c.index < 0 ? "Minus" + std::to_string(-c.index) : std::to_string(c.index));
+    });
 
 TEST(NonAllocDictionary, CopyToErrorKinds) {
     NonAllocDictionary<int, int> d(0);

@@ -100,6 +100,7 @@ struct BadDictionary {
     const char* fields;
     const char* expected;
 };
+inline void PrintTo(const BadDictionary& c, std::ostream* os) { *os << c.name; }
 
 class DictionaryContentErrors : public DictionaryContent, public ::testing::WithParamInterface<BadDictionary> {};
 

@@ -165,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, HapticsApiLevels, ::testing::ValuesIn(kApis),
 struct StrengthCase {
     int strength, milliseconds, amplitude;
 };
+inline void PrintTo(const StrengthCase& c, std::ostream* os) { *os << "strength " << c.strength; }
 
 class HapticsStrength : public HapticsTest, public ::testing::WithParamInterface<StrengthCase> {};
 

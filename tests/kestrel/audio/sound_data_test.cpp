@@ -25,6 +25,7 @@ struct ValidateCase {
     float wantVolume, wantFadeIn, wantFadeOut;
     bool warns;
 };
+inline void PrintTo(const ValidateCase& c, std::ostream* os) { *os << c.name; }
 
 const ValidateCase kValidate[] = {
     {"VolumeAboveOneClamps", 2.0, 1.7f, -1, -1, 1.f, -1, -1, false},

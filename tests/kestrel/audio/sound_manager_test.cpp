@@ -168,6 +168,7 @@ struct StopCase {
     float fadeOut;
     int framesToComplete;  // frames after Stop until the handle completes
 };
+inline void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 const StopCase kStops[] = {
     {"WithoutFadeOut", -1.f, 1},

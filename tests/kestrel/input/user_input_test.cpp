@@ -164,6 +164,7 @@ struct PPUCase {
     int pixels;
     int depth;
 };
+inline void PrintTo(const PPUCase& c, std::ostream* os) { *os << c.name; }
 
 class UserInputPPU : public UserInputTest, public ::testing::WithParamInterface<PPUCase> {};
 

@@ -114,6 +114,7 @@ struct LookupCase {
     const char* found;  // expected scene name in the out value, or "" for none
     bool onFailed;
 };
+inline void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneLookup : public SceneHandlerTest, public ::testing::WithParamInterface<LookupCase> {};
 

@@ -23,6 +23,7 @@ struct FormatCase {
     WavFormat format;
     int frames;
 };
+inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.label; }
 
 class ClipFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -80,6 +81,7 @@ struct BadFileCase {
     // Writes the bad file at `path` (or nothing, for a missing file).
     void (*make)(const std::filesystem::path& path);
 };
+inline void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.label; }
 
 std::vector<std::uint8_t> ValidWav() {
     return audiotest::MakeWav({WavSample::S16, 1, 22050}, 2205, 0.5f);

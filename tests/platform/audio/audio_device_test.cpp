@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,17 @@ struct PitchCase {
     float pitch;
     int clipRate;  // a clip's rate may differ from the mixer's: time still counts in seconds
 };
+inline void PrintTo(const PitchCase& c, std::ostream* os) { *os << "pitch " << c.pitch << ", clip at " << c.clipRate << " Hz"; }
+
+// "1.5" -> "1_5": test names take letters, digits and underscores only.
+std::string NameOf(double v) {
+    std::ostringstream s;
+    s << v;
+    std::string n = s.str();
+    for (char& ch : n)
+        if (ch == '.') ch = '_';
+    return n;
+}
 
 class HeadlessPitch : public HeadlessVoice, public ::testing::WithParamInterface<PitchCase> {};
 
@@ -62,7 +75,10 @@ TEST_P(HeadlessPitch, TimeAdvancesByPitchAndEndsAtClipEnd) {
 INSTANTIATE_TEST_SUITE_P(Pitches, HeadlessPitch,
                          ::testing::Values(PitchCase{1.0f, 48000}, PitchCase{2.0f, 48000},
                                            PitchCase{0.5f, 48000}, PitchCase{1.5f, 48000},
-                                           PitchCase{1.0f, 22050}, PitchCase{2.0f, 44100}));
+                                           PitchCase{1.0f, 22050}, PitchCase{2.0f, 44100}),
+                         [](const auto& info) {
+                             return "Pitch" + NameOf(info.param.pitch) + "At" + std::to_string(info.param.clipRate) + "Hz";
+                         });
 
 TEST_F(HeadlessVoice, PositionCanBeSetAndReadBack) {
     voice.SetClip(oneSecond);
@@ -93,6 +109,7 @@ struct LoopCase {
     double advance;   // seconds of real time
     double expected;  // position in seconds afterwards
 };
+inline void PrintTo(const LoopCase& c, std::ostream* os) { *os << "pitch " << c.pitch << ", " << c.advance << " s"; }
 
 class HeadlessLoop : public HeadlessVoice, public ::testing::WithParamInterface<LoopCase> {};
 
@@ -116,7 +133,10 @@ TEST_P(HeadlessLoop, WrapsAtClipEndAndKeepsPlaying) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, HeadlessLoop,
                          ::testing::Values(LoopCase{1.0f, 1.25, 0.25}, LoopCase{2.0f, 0.75, 0.5},
-                                           LoopCase{3.0f, 1.1, 0.3}, LoopCase{0.5f, 2.5, 0.25}));
+                                           LoopCase{3.0f, 1.1, 0.3}, LoopCase{0.5f, 2.5, 0.25}),
+                         [](const auto& info) {
+                             return "Pitch" + NameOf(info.param.pitch) + "For" + NameOf(info.param.advance) + "s";
+                         });
 
 // The owner's own changes are visible at once, before the mixer has applied them.
 TEST_F(HeadlessVoice, PlayStopAndSetClipAreVisibleImmediately) {

@@ -39,6 +39,7 @@ struct MixCase {
     std::vector<float> left;  // expected left channel of the first Mix at volume 1
     bool playingAfter;
 };
+inline void PrintTo(const MixCase& c, std::ostream* os) { *os << c.label; }
 
 class MixOutputTest : public ::testing::TestWithParam<MixCase> {};
 

@@ -176,6 +176,7 @@ struct BadContent {
     const char* objects;  // the scene's object list
     const char* expected; // part of the one error line
 };
+inline void PrintTo(const BadContent& c, std::ostream* os) { *os << c.name; }
 
 class AuthoringErrors : public Authoring, public ::testing::WithParamInterface<BadContent> {
 protected:

@@ -190,6 +190,7 @@ struct BadSceneCase {
     const char* text;  // null: no file at all
     const char* expectedInLog;
 };
+inline void PrintTo(const BadSceneCase& c, std::ostream* os) { *os << c.label; }
 
 class SceneLoadFailure : public SceneLoading, public ::testing::WithParamInterface<BadSceneCase> {};
 

@@ -110,6 +110,7 @@ struct BadFile {
     const char* text;
     const char* expected;  // part of the one error line
 };
+inline void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class ContentErrors : public Content, public ::testing::WithParamInterface<BadFile> {};
 

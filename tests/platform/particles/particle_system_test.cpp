@@ -230,6 +230,7 @@ struct ShapeCase {
     glm::vec3 scale;
     float radius, angle;
 };
+inline void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class ParticleShapeTest : public ParticleTest, public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -326,6 +327,7 @@ struct ColorCase {
     float systemTime, random;
     Color expected;
 };
+inline void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.name; }
 
 const ColorGradient kRedToBlue{{0.f, Color(1, 0, 0)}, {1.f, Color(0, 0, 1)}};
 const ColorGradient kBlackToWhite{{0.f, Color(0, 0, 0)}, {1.f, Color(1, 1, 1)}};

@@ -169,6 +169,7 @@ struct BadShape {
     std::function<Collider&(SceneObject&)> add;
     const char* what;
 };
+inline void PrintTo(const BadShape& c, std::ostream* os) { *os << c.name; }
 
 class BadShapes : public PhysicsFixture, public ::testing::WithParamInterface<BadShape> {};
 

@@ -76,6 +76,7 @@ struct PairCase {
     bool targetTrigger;
     int triggers, collisions;
 };
+inline void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class PairKinds : public PhysicsFixture, public ::testing::WithParamInterface<PairCase> {};
 

@@ -14,6 +14,7 @@ struct MovingCase {
     float triggerVelocity;  // m/s along x; the shot flies at 120 m/s (2 m per step)
     int contacts;           // trigger contacts expected on each side
 };
+inline void PrintTo(const MovingCase& c, std::ostream* os) { *os << c.name; }
 
 class MovingTrigger : public PhysicsFixture, public ::testing::WithParamInterface<MovingCase> {};
 

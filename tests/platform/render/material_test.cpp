@@ -18,6 +18,7 @@ struct PrecedenceCase {
     std::optional<PropertyValue> blockValue;     // none: not in the block
     PropertyValue expected;
 };
+inline void PrintTo(const PrecedenceCase& c, std::ostream* os) { *os << c.name; }
 
 class PropertyPrecedence : public ::testing::TestWithParam<PrecedenceCase> {};
 

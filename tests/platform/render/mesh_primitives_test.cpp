@@ -27,6 +27,7 @@ struct PrimitiveCase {
     Bounds bounds;
     int subMeshes;
 };
+inline void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
 
 // Vertices welded by position, so that seams and cap rims count as shared edges.
 using Key = std::tuple<long, long, long>;

@@ -8,9 +8,11 @@ using namespace platform;
 namespace {
 
 struct ClampedWrite {
+    const char* name;
     int x, y;          // where the write is asked for
     int landX, landY;  // where it must land
 };
+inline void PrintTo(const ClampedWrite& c, std::ostream* os) { *os << c.name; }
 
 class TextureClampedWrite : public ::testing::TestWithParam<ClampedWrite> {};
 
@@ -29,12 +31,13 @@ TEST_P(TextureClampedWrite, LandsOnTheNearestEdgePixelOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, TextureClampedWrite,
-                         ::testing::Values(ClampedWrite{1, 4, 1, 4},      // inside
-                                           ClampedWrite{0, 10, 0, 9},     // one past the top row
-                                           ClampedWrite{2, 1000, 2, 9},   // far past the top
-                                           ClampedWrite{-1, 3, 0, 3},     // left of the image
-                                           ClampedWrite{7, -5, 2, 0},     // right and below
-                                           ClampedWrite{-9, 99, 0, 9}));  // corner
+                         ::testing::Values(ClampedWrite{"Inside", 1, 4, 1, 4},
+                                           ClampedWrite{"OnePastTheTopRow", 0, 10, 0, 9},
+                                           ClampedWrite{"FarPastTheTop", 2, 1000, 2, 9},
+                                           ClampedWrite{"LeftOfTheImage", -1, 3, 0, 3},
+                                           ClampedWrite{"RightAndBelow", 7, -5, 2, 0},
+                                           ClampedWrite{"Corner", -9, 99, 0, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderTexture, ColumnWritesPastTheHeightRepaintTheTopRow) {
     // The one-pixel-wide colour column: row 0 is the first segment.

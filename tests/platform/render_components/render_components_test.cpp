@@ -161,6 +161,7 @@ struct MeshCase {
     int subMeshes;
     glm::vec3 boundsSize;
 };
+inline void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
 class MeshFilterKinds : public RenderComponents, public ::testing::WithParamInterface<MeshCase> {};
 
 TEST_P(MeshFilterKinds, BuildsThePrimitiveFromItsFields) {

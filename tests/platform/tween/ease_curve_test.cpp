@@ -13,6 +13,7 @@ struct EaseCase {
     Ease ease;
     float atHalf;
 };
+inline void PrintTo(const EaseCase& c, std::ostream* os) { *os << ToString(c.ease); }
 
 class EaseTable : public ::testing::TestWithParam<EaseCase> {};
 

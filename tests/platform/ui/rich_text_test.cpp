@@ -13,6 +13,7 @@ struct RichCase {
     // Lines, each as runs; a bold run is written "*text".
     std::vector<std::vector<std::string>> expected;
 };
+inline void PrintTo(const RichCase& c, std::ostream* os) { *os << c.name; }
 
 class RichTextParse : public ::testing::TestWithParam<RichCase> {};
 

@@ -42,6 +42,7 @@ struct LayoutCase {
     glm::vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
     glm::vec2 expectMin, expectMax;  // screen pixels on a 400×300 canvas
 };
+inline void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class RectLayoutMath : public UiLayoutTest, public ::testing::WithParamInterface<LayoutCase> {};
 

@@ -105,6 +105,7 @@ struct SliderCase {
     bool whole;
     float set, expected, normalized;
 };
+inline void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.name; }
 
 class SliderClamp : public UiWidgetTest, public ::testing::WithParamInterface<SliderCase> {};
 

@@ -61,6 +61,7 @@ struct CornerCase {
     glm::vec3 scale;
     glm::vec2 corners[4];  // frame (min,min), (max,min), (max,max), (min,max) on screen
 };
+inline void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name; }
 
 class RotatedImageCorners : public UiRotationTest,
                             public ::testing::WithParamInterface<CornerCase> {};
