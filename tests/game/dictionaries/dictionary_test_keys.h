@@ -1,5 +1,6 @@
 #pragma once
-// Key types shared by the dictionary tests.
+// Key types and the CopyTo cases shared by the dictionary tests.
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -7,6 +8,22 @@
 #include "game/utilities/dictionary_hash.h"
 
 namespace dictionary_test {
+
+// CopyTo of a dictionary of `entries` items into `arrayLength` slots from `index`.
+struct CopyCase {
+    int entries;
+    std::size_t arrayLength;
+    int index;
+    const char* error;  // nullptr: succeeds
+};
+inline void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.entries << " entries into " << c.arrayLength << " slots at " << c.index;
+}
+// "3EntriesInto5AtMinus1": a test name for the case.
+inline std::string NameOf(const CopyCase& c) {
+    return std::to_string(c.entries) + "EntriesInto" + std::to_string(c.arrayLength) + "At" +
+           (c.index < 0 ? "Minus" + std::to_string(-c.index) : std::to_string(c.index));
+}
 
 // A key whose hash has only three values, so most keys share bucket chains.
 struct CollidingKey {

@@ -10,6 +10,7 @@
 
 #include "tests/game/dictionaries/dictionary_test_keys.h"
 
+using dictionary_test::CopyCase;
 using dictionary_test::MakeKey;
 
 namespace {
@@ -152,12 +153,6 @@ TEST(GenericDictionary, EnumerationAndViewsFollowTheMap) {
     EXPECT_EQ(total, 7);
 }
 
-struct CopyCase {
-    int entries;
-    std::size_t arrayLength;
-    int index;
-    const char* error;  // nullptr: succeeds
-};
 
 class GenericCopyTo : public testing::TestWithParam<CopyCase> {};
 
@@ -189,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{3, 5, 2, nullptr}, CopyCase{0, 5, 5, nullptr},
         CopyCase{1, 5, -1, "The starting array index cannot be negative."},
         CopyCase{3, 5, 3, "The destination array has fewer elements than the collection."},
-        CopyCase{0, 5, 6, "The destination array has fewer elements than the collection."}));
+        CopyCase{0, 5, 6, "The destination array has fewer elements than the collection."}),
+    [](const auto& info) { return NameOf(info.param); });
 
 TEST(GenericDictionary, CopyToErrorKinds) {
     Dict d;

@@ -14,6 +14,7 @@
 #include "tests/support/alloc_counter.h"
 
 using dictionary_test::CollidingKey;
+using dictionary_test::CopyCase;
 using dictionary_test::MakeKey;
 
 namespace {
@@ -254,15 +255,6 @@ TEST(NonAllocDictionary, EnumerationSkipsRemovedNodes) {
 
 // ---- CopyTo -----------------------------------------------------------------------------
 
-struct CopyCase {
-    int entries;
-    std::size_t arrayLength;
-    int index;
-    const char* error;  // nullptr: succeeds
-};
-inline void PrintTo(const CopyCase& c, std::ostream* os) {
-    *os << c.entries << " entries into " << c.arrayLength << " slots at " << c.index;
-}
 
 class NonAllocCopyTo : public testing::TestWithParam<CopyCase> {};
 
@@ -294,11 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{3, 5, 2, nullptr},
                     CopyCase{3, 5, 3, "Array plus offset are too small to fit all items in."},
                     CopyCase{0, 5, -1, ""}, CopyCase{0, 5, 6, ""}),
-    [](const auto& info) {
-        const CopyCase& c = info.param;
-        return std::to_string(c.entries) + "EntriesInto" + std::to_string(c.arrayLength) + "At" +
-               (c.index < 0 ? "Minus" + std::to_string(-c.index) : std::to_string(c.index));
-    });
+    [](const auto& info) { return NameOf(info.param); });
 
 TEST(NonAllocDictionary, CopyToErrorKinds) {
     NonAllocDictionary<int, int> d(0);

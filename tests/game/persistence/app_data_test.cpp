@@ -3,11 +3,10 @@
 
 #include "framework/persistence/internal_app_data.h"
 #include "game/persistence/app_data.h"
-#include "platform/prefs/prefs_store.h"
+#include "tests/support/prefs_world_fixture.h"
 
 TEST(AppData, PlayerNameDefaultsAndSaveGameIsSharedWithTheFramework) {
-    auto store = platform::PrefsStore::InMemory();
-    platform::PrefsStore* previous = platform::SetPrefs(store.get());
+    testsupport::ScopedPrefs prefs;
     EXPECT_EQ(AppData::PlayerUsername(), "Player");
     AppData::PlayerUsername("Mika");
     EXPECT_EQ(AppData::PlayerUsername(), "Mika");
@@ -15,5 +14,4 @@ TEST(AppData, PlayerNameDefaultsAndSaveGameIsSharedWithTheFramework) {
     EXPECT_EQ(InternalAppData::SaveGame(), "{\"a\":1}");
     InternalAppData::SaveGame("{}");
     EXPECT_EQ(AppData::SaveGame(), "{}");
-    platform::SetPrefs(previous);
 }

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Strengths, HapticsStrength,
                                            StrengthCase{7, 75, 75}),
                          [](const auto& info) {
                              const int s = info.param.strength;
-                             return (s < 0 ? "Minus" + std::to_string(-s) : std::to_string(s));
+                             return "Strength" + (s < 0 ? "Minus" + std::to_string(-s) : std::to_string(s));
                          });
 
 TEST_F(HapticsTest, WithTheDefaultsEveryRequestVibrates) {

@@ -8,7 +8,7 @@
 
 #include "framework/persistence/internal_app_data.h"
 #include "framework/persistence/save_handler.h"
-#include "tests/kestrel/persistence/persistence_test_support.h"
+#include "tests/support/prefs_world_fixture.h"
 
 using namespace platform;
 using nlohmann::json;
@@ -76,10 +76,10 @@ public:
     int x = 0;
 };
 
-class SaveGame : public persisttest::PrefsWorld {
+class SaveGame : public testsupport::PrefsWorldFixture {
 protected:
     void SetUp() override {
-        PrefsWorld::SetUp();
+        PrefsWorldFixture::SetUp();
         handler = &world->CreateObject("-SaveHandler").AddComponent<SaveHandler>();
         handler->RegisterCreatedInstance();
     }

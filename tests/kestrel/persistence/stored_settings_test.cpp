@@ -7,13 +7,13 @@
 #include "framework/persistence/internal_app_data.h"
 #include "framework/persistence/internal_constants.h"
 #include "framework/persistence/local_cache.h"
-#include "tests/kestrel/persistence/persistence_test_support.h"
+#include "tests/support/prefs_world_fixture.h"
 
 using namespace platform;
 
 namespace {
 
-class StoredSettings : public persisttest::PrefsWorld {};
+class StoredSettings : public testsupport::PrefsWorldFixture {};
 
 TEST_F(StoredSettings, FreshStoreReadsEveryDefault) {
     EXPECT_EQ(InternalAppData::SaveGame(), "");
@@ -134,10 +134,10 @@ public:
     static void Reflect(TypeBuilder<CachedChild>&) {}
 };
 
-class LocalCacheTest : public persisttest::PrefsWorld {
+class LocalCacheTest : public testsupport::PrefsWorldFixture {
 protected:
     void SetUp() override {
-        PrefsWorld::SetUp();
+        PrefsWorldFixture::SetUp();
         world->CreateObject("-LocalCache").AddComponent<LocalCache>().RegisterCreatedInstance();
     }
 };
