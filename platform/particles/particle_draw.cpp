@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/particles/particle_system.h"
+#include "platform/render/render_system.h"
 
 namespace platform {
 
@@ -42,12 +43,19 @@ void AddSystem(ParticleSystem& s, const CollectContext& ctx) {
 void CollectParticles(World& world, const CameraView& camera, DrawList& list) {
     static std::vector<Particle> scratch;  // main thread only; keeps its storage
     const CollectContext ctx{&camera, &list, &scratch};
-    const CollectContext* c = &ctx;
-    world.ForEachComponent(
-        [c](GameComponent& comp) {
-            if (auto* s = dynamic_cast<ParticleSystem*>(&comp)) AddSystem(*s, *c);
-        },
-        false);
+    for (ParticleSystem* s : world.Live<ParticleSystem>()) AddSystem(*s, ctx);
+}
+
+namespace {
+const char kParticlesContributor = 0;  // its address tags the particles contributor
+}  // namespace
+
+void EnsureParticlesDrawn(World& world) {
+    RenderSystem* render = world.FindSystem<RenderSystem>();
+    if (!render || render->HasContributor(&kParticlesContributor)) return;
+    render->AddContributor(
+        [&world](DrawList& list, const CameraView& view) { CollectParticles(world, view, list); },
+        RenderSystem::kParticlesLayer, &kParticlesContributor);
 }
 
 }  // namespace platform

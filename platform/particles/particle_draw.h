@@ -12,5 +12,9 @@ namespace platform {
 // over-lifetime factors. Particles behind `camera` are left out. The batches point at the
 // systems' materials: draw the list before any system is destroyed.
 void CollectParticles(World& world, const CameraView& camera, DrawList& list);
+// Registers CollectParticles as the particles-layer contributor of the world's render
+// system, once (no render system: nothing to do). Particle systems call it when enabled and
+// each frame.
+void EnsureParticlesDrawn(World& world);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "platform/math/random.h"
+#include "platform/particles/particle_draw.h"
 #include "platform/render/material.h"
 #include "platform/scene/world.h"
 
@@ -20,7 +21,7 @@ constexpr float kMinDuration = 0.01f;  // seconds; keeps a looping cycle from be
 template <class S, class F>
 void WalkSystems(S& object, F& fn) {
     for (const auto& c : object.components())
-        if (auto* p = dynamic_cast<ParticleSystem*>(c.get()); p && !c->IsDestroyRequested()) fn(*p);
+        if (auto* p = ComponentCast<ParticleSystem>(c.get()); p && !c->IsDestroyRequested()) fn(*p);
     for (const auto& child : object.children()) WalkSystems(*child, fn);
 }
 
@@ -224,6 +225,7 @@ Material& ParticleSystem::material() {
 }
 
 void ParticleSystem::onEnabled() {
+    EnsureParticlesDrawn(world());
     if (playOnAwake) Play(false);
 }
 
@@ -232,7 +234,9 @@ void ParticleSystem::onDisabled() {
 }
 
 void ParticleSystem::onFrame() {
-    Simulate(world().clock().deltaTime());
+    World& w = world();
+    EnsureParticlesDrawn(w);
+    Simulate(w.clock().deltaTime());
 }
 
 void ParticleSystem::onValuesEdited() {

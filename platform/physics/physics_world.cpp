@@ -66,11 +66,11 @@ void PhysicsWorld::OnWorldDestroyed() {
 }
 
 void PhysicsWorld::OnComponentDestroyed(GameComponent& component) {
-    if (auto* c = dynamic_cast<Collider*>(&component); c && c->m_physics == this)
+    if (auto* c = ComponentCast<Collider>(&component); c && c->m_physics == this)
         Unregister(*c);
-    else if (auto* b = dynamic_cast<RigidBody*>(&component); b && b->m_physics == this)
+    else if (auto* b = ComponentCast<RigidBody>(&component); b && b->m_physics == this)
         Unregister(*b);
-    else if (auto* j = dynamic_cast<Joint*>(&component); j && j->m_physics == this)
+    else if (auto* j = ComponentCast<Joint>(&component); j && j->m_physics == this)
         Unregister(*j);
 }
 

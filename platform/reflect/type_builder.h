@@ -390,6 +390,7 @@ void TypeInfoAccess::Setup(TypeInfo& info) {
             WriteStoredFields(TypeOf<T>(), &value, out, ctx);
         };
     }
+    if constexpr (requires { T::template ReflectTraits<T>(); }) info.m_traits = T::template ReflectTraits<T>();
     if constexpr (detail::IsGenericInstance<T>) {
         info.m_genericDefinition = &T::ReflectGenericDefinition();
         info.m_genericArgs = {&TypeOf<typename T::GenericArgument>()};

@@ -119,6 +119,10 @@ public:
 
     // Execution order of the class or of the nearest base that sets one; 0 by default.
     [[nodiscard]] int ExecutionOrder() const;
+    // Facts a base class states about each of its subclasses at compile time (a static
+    // `template <class T> static constexpr std::uint32_t ReflectTraits()` on the base);
+    // their meaning is the base's (components: which frame hooks the class overrides).
+    [[nodiscard]] std::uint32_t traits() const { return m_traits; }
     // Markers cannot be inherited when their class says so.
     [[nodiscard]] bool inheritableMarker() const { return m_inheritableMarker; }
 
@@ -175,6 +179,7 @@ private:
     std::vector<const TypeInfo*> m_nested;
     std::vector<std::pair<std::string, int>> m_enumValues;
     std::optional<int> m_executionOrder;
+    std::uint32_t m_traits = 0;
     std::function<std::unique_ptr<Object>()> m_factory;
     std::function<void(nlohmann::json&, StoreContext&)> m_recordDefaults;
 };

@@ -57,31 +57,21 @@ Camera* Camera::main() {
 }
 
 Camera* Camera::main(const World& world) {
-    const World* w = &world;
-    // One pointer captured, so the callback fits std::function's inline storage (no allocation).
-    struct Found {
-        const Scene* active;
-        Camera* firstActive = nullptr;
-        Camera* taggedActive = nullptr;
-        Camera* firstAny = nullptr;
-        Camera* taggedAny = nullptr;
-    } f{w->activeScene()};
-    w->ForEachComponent(
-        [p = &f](GameComponent& c) {
-            auto* cam = dynamic_cast<Camera*>(&c);
-            if (!cam || !cam->isActiveAndEnabled()) return;
-            const bool tagged = cam->sceneObject().CompareTag("MainCamera");
-            if (cam->sceneObject().scene() == p->active) {
-                if (!p->firstActive) p->firstActive = cam;
-                if (tagged && !p->taggedActive) p->taggedActive = cam;
-            }
-            if (!p->firstAny) p->firstAny = cam;
-            if (tagged && !p->taggedAny) p->taggedAny = cam;
-        },
-        false);
-    if (f.taggedActive) return f.taggedActive;
-    if (f.firstActive) return f.firstActive;
-    return f.taggedAny ? f.taggedAny : f.firstAny;
+    const Scene* active = world.activeScene();
+    Camera* firstActive = nullptr;
+    Camera* firstAny = nullptr;
+    Camera* taggedAny = nullptr;
+    for (Camera* cam : world.Live<Camera>()) {
+        const bool tagged = cam->sceneObject().CompareTag("MainCamera");
+        if (cam->sceneObject().scene() == active) {
+            if (tagged) return cam;
+            if (!firstActive) firstActive = cam;
+        }
+        if (!firstAny) firstAny = cam;
+        if (tagged && !taggedAny) taggedAny = cam;
+    }
+    if (firstActive) return firstActive;
+    return taggedAny ? taggedAny : firstAny;
 }
 
 void Camera::onValuesEdited() {
@@ -130,15 +120,9 @@ CameraRig* CameraRig::Live() {
 }
 
 CameraRig* CameraRig::Live(const World& world) {
-    const World* w = &world;
     CameraRig* best = nullptr;
-    w->ForEachComponent(
-        [&](GameComponent& c) {
-            auto* rig = dynamic_cast<CameraRig*>(&c);
-            if (rig && rig->isActiveAndEnabled() && (!best || rig->priority > best->priority))
-                best = rig;
-        },
-        false);
+    for (CameraRig* rig : world.Live<CameraRig>())
+        if (!best || rig->priority > best->priority) best = rig;
     return best;
 }
 
@@ -177,16 +161,7 @@ Light* Light::Live() {
 }
 
 Light* Light::Live(const World& world) {
-    const World* w = &world;
-    Light* found = nullptr;
-    w->ForEachComponent(
-        [&](GameComponent& c) {
-            if (found) return;
-            auto* l = dynamic_cast<Light*>(&c);
-            if (l && l->isActiveAndEnabled()) found = l;
-        },
-        false);
-    return found;
+    return world.Live<Light>().first();
 }
 
 }  // namespace platform

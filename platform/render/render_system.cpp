@@ -1,14 +1,14 @@
 #include "platform/render/render_system.h"
 
+#include <algorithm>
+
 #include "platform/log/log.h"
-#include "platform/particles/particle_draw.h"
 #include "platform/render/camera.h"
 #include "platform/render/camera_rig.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/window.h"
-#include "platform/ui/ui_system.h"
 
 namespace platform {
 
@@ -36,13 +36,21 @@ void RenderSystem::RequestScreenshot(std::string path, std::int64_t frame) {
     m_shotWritten = false;
 }
 
-int RenderSystem::AddContributor(Contributor fn) {
-    m_contributors.emplace_back(m_nextKey, std::move(fn));
+int RenderSystem::AddContributor(Contributor fn, int layer, const void* tag) {
+    // Ascending layers; a new contributor goes after those of its layer.
+    auto it = std::upper_bound(m_contributors.begin(), m_contributors.end(), layer,
+                               [](int l, const ContributorEntry& e) { return l < e.layer; });
+    m_contributors.insert(it, ContributorEntry{m_nextKey, layer, tag, std::move(fn)});
     return m_nextKey++;
 }
 
 void RenderSystem::RemoveContributor(int key) {
-    std::erase_if(m_contributors, [key](const auto& c) { return c.first == key; });
+    std::erase_if(m_contributors, [key](const ContributorEntry& c) { return c.key == key; });
+}
+
+bool RenderSystem::HasContributor(const void* tag) const {
+    return tag && std::any_of(m_contributors.begin(), m_contributors.end(),
+                              [tag](const ContributorEntry& c) { return c.tag == tag; });
 }
 
 void RenderSystem::OnRender() {
@@ -53,12 +61,8 @@ void RenderSystem::OnRender() {
     }
 
     // Rigs move after every onLateFrame hook, so they see where their targets ended up.
-    m_world.ForEachComponent(
-        [dt = clock.deltaTime()](GameComponent& c) {
-            if (auto* rig = dynamic_cast<CameraRig*>(&c); rig && rig->isActiveAndEnabled())
-                rig->UpdateRig(dt);
-        },
-        false);
+    const float dt = clock.deltaTime();
+    for (CameraRig* rig : m_world.Live<CameraRig>()) rig->UpdateRig(dt);
 
     Camera* cam = Camera::main(m_world);
     if (cam && cam->followRig) {
@@ -72,26 +76,21 @@ void RenderSystem::OnRender() {
     m_view.viewportSize = m_device->FramebufferSize();
 
     m_list.Clear();
-    m_world.ForEachComponent(
-        [this](GameComponent& c) {
-            auto* r = dynamic_cast<MeshRenderer*>(&c);
-            if (!r || !r->isActiveAndEnabled()) return;
-            MeshFilter* f = r->meshFilter();
-            if (!f || !f->isActiveAndEnabled()) return;
-            const int n = r->materialCount();
-            m_slotMaterials.resize(n);
-            m_slotBlocks.resize(n);
-            for (int i = 0; i < n; ++i) {
-                m_slotMaterials[i] = r->material(i);
-                m_slotBlocks[i] = r->propertyBlock(i);
-            }
-            m_list.AddRenderer(*f->mesh(), m_slotMaterials, m_slotBlocks,
-                               r->transform().localToWorldMatrix());
-        },
-        false);
-    CollectParticles(m_world, m_view, m_list);
-    for (auto& [key, fn] : m_contributors) fn(m_list, m_view);
-    CollectUi(m_world, m_view.viewportSize, m_list);  // last: UI quads draw in list order
+    for (MeshRenderer* r : m_world.Live<MeshRenderer>()) {
+        MeshFilter* f = r->meshFilter();
+        if (!f || !f->isActiveAndEnabled()) continue;
+        const int n = r->materialCount();
+        m_slotMaterials.resize(n);
+        m_slotBlocks.resize(n);
+        for (int i = 0; i < n; ++i) {
+            m_slotMaterials[i] = r->material(i);
+            m_slotBlocks[i] = r->propertyBlock(i);
+        }
+        m_list.AddRenderer(*f->mesh(), m_slotMaterials, m_slotBlocks, r->transform().localToWorldMatrix());
+    }
+    // Particles, other contributors, then the UI (its quads draw in list order, on top).
+    // By index: a contributor may add or remove contributors.
+    for (std::size_t i = 0; i < m_contributors.size(); ++i) m_contributors[i].fn(m_list, m_view);
 
     const Light* light = Light::Live(m_world);
     m_renderer.Render(m_list, m_view, light ? light->ToLighting() : Lighting{},

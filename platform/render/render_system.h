@@ -1,10 +1,11 @@
 #pragma once
 // RenderSystem: draws the world once per frame (the frame loop's render phase). It moves
 // the camera rigs, points the main camera at the live rig, collects every live
-// MeshRenderer of the loaded scenes into a DrawList, then the particle systems, then what
-// contributors add, then the canvases (UI on top), renders through Camera::main() (or the default
-// camera) and the first live Light, writes a requested screenshot, then presents the window. On the
-// null device the same collection happens and no graphics call is made.
+// MeshRenderer of the loaded scenes into a DrawList, then what the contributors add by draw
+// layer (the particle systems and the canvases register themselves as contributors: the
+// particles' layer first, the UI's last, on top), renders through Camera::main() (or the
+// default camera) and the first live Light, writes a requested screenshot, then presents
+// the window. On the null device the same collection happens and no graphics call is made.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,10 +48,16 @@ public:
     [[nodiscard]] std::int64_t screenshotFrame() const { return m_shotFrame; }
 
     using Contributor = std::function<void(DrawList&, const CameraView&)>;
-    // Adds a callback that appends draws to each frame's list (after the particles, before
-    // the UI); answers a key for removal.
-    int AddContributor(Contributor fn);
+    // Draw layers of the contributors, drawn in ascending order after the scene's meshes.
+    static constexpr int kParticlesLayer = 100;  // the particle systems
+    static constexpr int kDefaultLayer = 200;
+    static constexpr int kUiLayer = 1000;        // the canvases: last, so UI draws on top
+    // Adds a callback that appends draws to each frame's list, in the order of `layer`
+    // (then of adding); `tag` (optional) identifies it for HasContributor. Answers a key for
+    // removal.
+    int AddContributor(Contributor fn, int layer = kDefaultLayer, const void* tag = nullptr);
     void RemoveContributor(int key);
+    [[nodiscard]] bool HasContributor(const void* tag) const;
 
     // The list and the camera of the last frame (for tests and tools).
     [[nodiscard]] const DrawList& drawList() const { return m_list; }
@@ -68,7 +75,13 @@ private:
     CameraView m_view;
     std::vector<const Material*> m_slotMaterials;
     std::vector<const MaterialPropertyBlock*> m_slotBlocks;
-    std::vector<std::pair<int, Contributor>> m_contributors;
+    struct ContributorEntry {
+        int key;
+        int layer;
+        const void* tag;
+        Contributor fn;
+    };
+    std::vector<ContributorEntry> m_contributors;
     int m_nextKey = 1;
     std::int64_t m_frames = 0;
     int m_appliedVsync = -2;

@@ -119,6 +119,7 @@ SceneObject& World::AdoptDetached(std::unique_ptr<SceneObject> object, Transform
         scene->m_roots.push_back(std::move(object));
     }
     MoveToScene(ref, scene);
+    HierarchyChanged();
     ref.transform().MarkDirty();
     if (scene && scene->isLoaded() && ref.activeInHierarchy()) {
         std::vector<GameComponent*> comps;

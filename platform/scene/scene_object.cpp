@@ -43,13 +43,14 @@ GameComponent* SceneObject::AddComponent(const TypeInfo& type) {
     auto* c = dynamic_cast<GameComponent*>(o.get());
     if (!c) return nullptr;
     o.release();
-    Attach(std::unique_ptr<GameComponent>(c));
+    Attach(std::unique_ptr<GameComponent>(c), static_cast<std::uint8_t>(type.traits() & kAllFrameHooks));
     return c;
 }
 
-void SceneObject::Attach(std::unique_ptr<GameComponent> c) {
+void SceneObject::Attach(std::unique_ptr<GameComponent> c, std::uint8_t hooks) {
     GameComponent& ref = *c;
     ref.m_object = this;
+    ref.m_hooks = hooks;
     m_components.push_back(std::move(c));
     World::OnComponentAttached(ref);
 }

@@ -55,7 +55,7 @@ public:
     T& AddComponent(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T& ref = *c;
-        Attach(std::move(c));
+        Attach(std::move(c), GameComponent::HooksOf<T>());
         return ref;
     }
     // By class identity (content loading); null when the class cannot be created.
@@ -66,13 +66,13 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : m_components)
-            if (auto* p = dynamic_cast<T*>(c.get()); p && !c->IsDestroyRequested()) return p;
+            if (auto* p = ComponentCast<T>(c.get()); p && !c->IsDestroyRequested()) return p;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : m_components)
-            if (auto* p = dynamic_cast<T*>(c.get()); p && !c->IsDestroyRequested()) out.push_back(p);
+            if (auto* p = ComponentCast<T>(c.get()); p && !c->IsDestroyRequested()) out.push_back(p);
     }
     // This object and its descendants in hierarchy order (depth first); inactive ones only
     // when `includeInactive`.
@@ -117,7 +117,7 @@ private:
         GetComponents(out);
         for (const auto& ch : m_children) ch->CollectInChildren(out, includeInactive);
     }
-    void Attach(std::unique_ptr<GameComponent> c);
+    void Attach(std::unique_ptr<GameComponent> c, std::uint8_t hooks);
 
     std::string m_name;
     std::string m_tag = "Untagged";

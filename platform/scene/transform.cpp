@@ -177,6 +177,7 @@ void Transform::SetSiblingIndex(int index) {
     list->erase(it);
     index = std::clamp(index, 0, static_cast<int>(list->size()));
     list->insert(list->begin() + index, std::move(self));
+    if (World* w = o.world()) w->HierarchyChanged();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -209,6 +210,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (np) np->m_children.push_back(std::move(self));
     else if (targetScene) targetScene->m_roots.push_back(std::move(self));
     if (targetScene != o.m_scene) World::MoveToScene(o, targetScene);
+    if (World* w = o.world()) w->HierarchyChanged();
     ++m_changeCount;
     MarkDirty();
     if (worldPositionStays) {

@@ -28,7 +28,7 @@ World::World() : m_keepAlive(std::make_unique<Scene>("KeepAlive")) {
     m_keepAlive->m_keepAlive = true;
     m_keepAlive->m_world = this;
     if (!g_default) g_default = this;
-    m_updates.reserve(1024);
+    for (auto& list : m_hookLists) list.reserve(1024);
     m_toInsert.reserve(256);
     m_scratch.reserve(1024);
     m_startQueue.reserve(256);
@@ -43,7 +43,8 @@ World::~World() {
     ++m_systemsGeneration;
     for (const SystemEntry& e : systems) e.system->OnWorldDestroyed();
     // Tear down without hooks: the run is over.
-    m_updates.clear();
+    for (auto& list : m_hookLists) list.clear();
+    m_liveLists.clear();
     m_startQueue.clear();
     m_destroyQueue.clear();
     m_scenes.clear();
@@ -96,6 +97,7 @@ Scene& World::AddLoadedScene(std::unique_ptr<Scene> scene) {
     Scene& s = *scene;
     s.m_loaded = true;
     s.m_world = this;
+    HierarchyChanged();
     m_scenes.push_back(std::move(scene));
     if (!m_active) m_active = &s;
     std::vector<GameComponent*> comps;
@@ -150,6 +152,10 @@ Scene& World::EnsureScene() {
 
 // ---- objects ----
 SceneObject& World::CreateObject(std::string name, Transform* parent) {
+    if (parent)
+        if (World* owner = parent->sceneObject().world(); owner && owner != this)
+            return owner->CreateObject(std::move(name), parent);
+    HierarchyChanged();
     auto o = std::make_unique<SceneObject>(std::move(name));
     SceneObject& ref = *o;
     if (parent) {
@@ -176,6 +182,7 @@ void World::KeepAlive(SceneObject& object) {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     from->m_roots.erase(it);
     m_keepAlive->m_roots.push_back(std::move(owned));
+    HierarchyChanged();
     MoveToScene(root, m_keepAlive.get());
 }
 
@@ -239,6 +246,7 @@ void World::AwakenComponents(std::vector<GameComponent*>& comps) {
 
 void World::Enable(GameComponent& c) {
     c.m_live = true;
+    JoinLiveLists(c);
     CallHook(c, &GameComponent::onEnabled);
     if (!c.m_live) return;  // disabled itself meanwhile
     if (!c.m_started) {
@@ -246,7 +254,8 @@ void World::Enable(GameComponent& c) {
             c.m_startQueued = true;
             m_startQueue.push_back(&c);
         }
-    } else if (c.m_updateIndex < 0 && std::find(m_toInsert.begin(), m_toInsert.end(), &c) == m_toInsert.end()) {
+    } else if (!c.m_listed && c.m_hooks) {
+        c.m_listed = true;
         m_toInsert.push_back(&c);
     }
 }
@@ -254,12 +263,20 @@ void World::Enable(GameComponent& c) {
 void World::Disable(GameComponent& c) {
     if (!c.m_live) return;
     c.m_live = false;
-    if (c.m_updateIndex >= 0) {
-        m_updates[c.m_updateIndex] = nullptr;
-        c.m_updateIndex = -1;
-        m_updatesDirty = true;
+    LeaveLiveLists(c);
+    if (c.m_listed) {
+        bool merged = false;
+        for (int h = 0; h < 3; ++h) {
+            int& slot = c.m_hookSlot[h];
+            if (slot < 0) continue;
+            m_hookLists[h][static_cast<std::size_t>(slot)] = nullptr;
+            slot = -1;
+            m_hookDirty[h] = true;
+            merged = true;
+        }
+        if (!merged) std::erase(m_toInsert, &c);
+        c.m_listed = false;
     }
-    if (auto it = std::find(m_toInsert.begin(), m_toInsert.end(), &c); it != m_toInsert.end()) m_toInsert.erase(it);
     CallHook(c, &GameComponent::onDisabled);
 }
 
@@ -267,9 +284,9 @@ void World::OnComponentAttached(GameComponent& c) {
     c.m_serial = g_nextSerial++;
     c.m_order = c.GetType().ExecutionOrder();
     SceneObject& o = *c.m_object;
-    if (o.isTemplate() || !o.m_scene->isLoaded() || !o.activeInHierarchy()) return;
-    World* w = o.m_scene->m_world;
-    if (!w) return;
+    World* w = o.m_scene ? o.m_scene->m_world : nullptr;
+    if (w) w->HierarchyChanged();
+    if (!w || o.isTemplate() || !o.m_scene->isLoaded() || !o.activeInHierarchy()) return;
     std::vector<GameComponent*> one{&c};
     w->AwakenComponents(one);
 }
@@ -406,7 +423,10 @@ void World::RunStartPhase() {
             if (!c || !c->m_live || c->m_started || c->IsDestroyRequested()) continue;
             c->m_started = true;
             CallHook(*c, &GameComponent::onStarted);
-            if (c->m_live && c->m_updateIndex < 0) m_toInsert.push_back(c);
+            if (c->m_live && !c->m_listed && c->m_hooks) {
+                c->m_listed = true;
+                m_toInsert.push_back(c);
+            }
         }
     }
     m_startBatch.clear();
@@ -414,27 +434,133 @@ void World::RunStartPhase() {
 }
 
 void World::MergeUpdateList() {
-    if (!m_updatesDirty && m_toInsert.empty()) return;
+    if (!m_hookDirty[0] && !m_hookDirty[1] && !m_hookDirty[2] && m_toInsert.empty()) return;
     std::sort(m_toInsert.begin(), m_toInsert.end(), UpdateOrder);
-    m_scratch.clear();
-    std::size_t i = 0, j = 0;
-    while (i < m_updates.size() || j < m_toInsert.size()) {
-        GameComponent* a = i < m_updates.size() ? m_updates[i] : nullptr;
-        if (i < m_updates.size() && !a) {
-            ++i;
-            continue;
+    for (int h = 0; h < 3; ++h) {
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << h);
+        std::vector<GameComponent*>& list = m_hookLists[h];
+        bool inserting = false;
+        for (const GameComponent* c : m_toInsert) inserting = inserting || (c->m_hooks & bit);
+        if (!m_hookDirty[h] && !inserting) continue;
+        m_scratch.clear();
+        std::size_t i = 0, j = 0;
+        while (i < list.size() || j < m_toInsert.size()) {
+            if (j < m_toInsert.size() && !(m_toInsert[j]->m_hooks & bit)) {
+                ++j;
+                continue;
+            }
+            GameComponent* a = i < list.size() ? list[i] : nullptr;
+            if (i < list.size() && !a) {
+                ++i;
+                continue;
+            }
+            if (j < m_toInsert.size() && (!a || UpdateOrder(m_toInsert[j], a))) {
+                m_scratch.push_back(m_toInsert[j++]);
+            } else {
+                m_scratch.push_back(a);
+                ++i;
+            }
         }
-        if (j < m_toInsert.size() && (!a || UpdateOrder(m_toInsert[j], a))) {
-            m_scratch.push_back(m_toInsert[j++]);
-        } else {
-            m_scratch.push_back(a);
-            ++i;
+        std::swap(list, m_scratch);
+        for (std::size_t k = 0; k < list.size(); ++k) list[k]->m_hookSlot[h] = static_cast<int>(k);
+        m_hookDirty[h] = false;
+    }
+    m_toInsert.clear();
+}
+
+// ---- live lists ----
+std::uint64_t World::LiveMaskOf(const TypeInfo& type) const {
+    if (auto it = m_liveMasks.find(&type); it != m_liveMasks.end()) return it->second;
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < m_liveLists.size(); ++i) {
+        const TypeInfo* want = m_liveLists[i]->type;
+        if (&type == want || type.IsSubclassOf(*want)) mask |= std::uint64_t{1} << i;
+    }
+    m_liveMasks.emplace(&type, mask);
+    return mask;
+}
+
+void World::JoinLiveLists(GameComponent& c) {
+    if (m_liveLists.empty()) return;
+    const std::uint64_t mask = LiveMaskOf(c.GetType()) & ~c.m_liveLists;
+    if (!mask) return;
+    for (std::size_t i = 0; i < m_liveLists.size(); ++i)
+        if (mask & (std::uint64_t{1} << i)) {
+            LiveListData& l = *m_liveLists[i];
+            l.items.push_back(&c);
+            l.sortedAt = 0;
+        }
+    c.m_liveLists |= mask;
+}
+
+void World::LeaveLiveLists(GameComponent& c) {
+    const std::uint64_t mask = c.m_liveLists;
+    if (!mask) return;
+    for (std::size_t i = 0; i < m_liveLists.size(); ++i)
+        if (mask & (std::uint64_t{1} << i)) std::erase(m_liveLists[i]->items, &c);
+    c.m_liveLists = 0;
+}
+
+void World::Restamp() const {
+    std::uint64_t next = 0;
+    auto walk = [&next](const SceneObject& o, auto& self) -> void {
+        for (const auto& c : o.m_components) c->m_stamp = ++next;
+        for (const auto& ch : o.m_children) self(*ch, self);
+    };
+    for (const auto& s : m_scenes)
+        for (const auto& r : s->m_roots) walk(*r, walk);
+    for (const auto& r : m_keepAlive->m_roots) walk(*r, walk);
+    m_stampedAt = m_structureVersion;
+}
+
+const std::vector<GameComponent*>& World::LiveList(const TypeInfo& type) const {
+    LiveListData* list = nullptr;
+    for (const auto& l : m_liveLists)
+        if (l->type == &type) {
+            list = l.get();
+            break;
+        }
+    if (!list) {
+        if (m_liveLists.size() >= 64) throw std::logic_error("scene: more than 64 component classes have live lists");
+        m_liveLists.push_back(std::make_unique<LiveListData>());
+        list = m_liveLists.back().get();
+        list->type = &type;
+        m_liveMasks.clear();
+        const std::uint64_t bit = std::uint64_t{1} << (m_liveLists.size() - 1);
+        ForEachComponent(
+            [&](GameComponent& c) {
+                if (c.m_live && (&c.GetType() == &type || c.GetType().IsSubclassOf(type))) {
+                    list->items.push_back(&c);
+                    c.m_liveLists |= bit;
+                }
+            },
+            false);
+        list->sortedAt = 0;
+    }
+    if (list->sortedAt != m_structureVersion) {
+        if (m_stampedAt != m_structureVersion) Restamp();
+        auto& items = list->items;
+        // Nearly sorted as a rule: insertion sort, which needs no buffer.
+        for (std::size_t i = 1; i < items.size(); ++i)
+            for (std::size_t j = i; j > 0 && items[j - 1]->m_stamp > items[j]->m_stamp; --j)
+                std::swap(items[j - 1], items[j]);
+        list->sortedAt = m_structureVersion;
+    }
+    return list->items;
+}
+
+template <void (GameComponent::*Hook)()>
+void World::RunHookList(const std::vector<GameComponent*>& list) {
+    // By index: hooks may disable components (their slots become null) but never insert.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        GameComponent* c = list[i];
+        if (!c) continue;
+        try {
+            (c->*Hook)();
+        } catch (const std::exception& e) {
+            LogErr(std::string("scene: ") + e.what(), c);
         }
     }
-    std::swap(m_updates, m_scratch);
-    m_toInsert.clear();
-    for (std::size_t k = 0; k < m_updates.size(); ++k) m_updates[k]->m_updateIndex = static_cast<int>(k);
-    m_updatesDirty = false;
 }
 
 void World::RunFrame(double realDelta) {
@@ -448,23 +574,20 @@ void World::RunFrame(double realDelta) {
 
     while (m_clock.TakeFixedStep()) {
         const float dt = m_clock.fixedDeltaTime();
-        for (std::size_t i = 0; i < m_updates.size(); ++i)
-            if (GameComponent* c = m_updates[i]) CallHook(*c, &GameComponent::onPhysicsStep);
+        RunHookList<&GameComponent::onPhysicsStep>(m_hookLists[2]);
         for (const auto& s : m_systems) s.system->OnFixedStep(dt);
     }
 
-    for (std::size_t i = 0; i < m_updates.size(); ++i)
-        if (GameComponent* c = m_updates[i]) CallHook(*c, &GameComponent::onFrame);
+    RunHookList<&GameComponent::onFrame>(m_hookLists[0]);
     m_tasks.ResumeFramePhase(m_clock.frameCount(), m_clock.time(), m_clock.unscaledTime());
     for (const auto& s : m_systems) s.system->OnAfterTasks(m_clock.deltaTime(), m_clock.unscaledDeltaTime());
-    for (std::size_t i = 0; i < m_updates.size(); ++i)
-        if (GameComponent* c = m_updates[i]) CallHook(*c, &GameComponent::onLateFrame);
+    RunHookList<&GameComponent::onLateFrame>(m_hookLists[1]);
 
     for (const auto& s : m_systems) s.system->OnRender();
     m_tasks.ResumeEndOfFramePhase(m_clock.frameCount());
     ProcessDestroys();
     for (const auto& s : m_systems) s.system->OnSceneActivations();
-    if (m_updatesDirty) MergeUpdateList();
+    MergeUpdateList();
     m_inFrame = false;
 }
 

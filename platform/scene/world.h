@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -41,6 +43,53 @@ public:
     // The world is being destroyed while this system is still added: forget it (do not call
     // RemoveSystem on it afterwards).
     virtual void OnWorldDestroyed() {}
+};
+
+// The live components of one class (see World::Live): a view that casts each to T and
+// skips those whose destroy was requested this frame. Valid until the world changes the
+// list (enable, disable, destroy); iterating while hooks run is safe (by index).
+template <class T>
+class LiveComponents {
+public:
+    class iterator {
+    public:
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const std::vector<GameComponent*>* items, std::size_t i) : m_items(items), m_i(i) { Skip(); }
+        T* operator*() const { return static_cast<T*>((*m_items)[m_i]); }
+        iterator& operator++() {
+            ++m_i;
+            Skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const iterator& o) const { return AtEnd() == o.AtEnd() && (AtEnd() || m_i == o.m_i); }
+
+    private:
+        [[nodiscard]] bool AtEnd() const { return !m_items || m_i >= m_items->size(); }
+        void Skip() {
+            while (!AtEnd() && (*m_items)[m_i]->IsDestroyRequested()) ++m_i;
+        }
+        const std::vector<GameComponent*>* m_items = nullptr;
+        std::size_t m_i = 0;
+    };
+    explicit LiveComponents(const std::vector<GameComponent*>& items) : m_items(&items) {}
+    [[nodiscard]] iterator begin() const { return iterator(m_items, 0); }
+    [[nodiscard]] iterator end() const { return iterator(m_items, m_items->size()); }
+    [[nodiscard]] bool empty() const { return begin() == end(); }
+    // The first in hierarchy order, or null.
+    [[nodiscard]] T* first() const {
+        iterator it = begin();
+        return it == end() ? nullptr : *it;
+    }
+
+private:
+    const std::vector<GameComponent*>* m_items;
 };
 
 namespace detail {
@@ -142,16 +191,31 @@ public:
 
     // Every component of every loaded scene and the keep-alive scene, hierarchy order.
     void ForEachComponent(const std::function<void(GameComponent&)>& fn, bool includeInactive = true) const;
+    // Components that are a T (class, base or interface) in hierarchy order: on active
+    // objects (enabled or not), or on every object with `includeInactive`.
     template <class T>
     std::vector<T*> FindComponents(bool includeInactive = false) const {
         std::vector<T*> out;
-        ForEachComponent(
-            [&](GameComponent& c) {
-                if (auto* p = dynamic_cast<T*>(&c)) out.push_back(p);
-            },
-            includeInactive);
+        for (const auto& s : m_scenes)
+            for (const auto& r : s->roots()) CollectOfClass(*r, out, includeInactive);
+        for (const auto& r : m_keepAlive->roots()) CollectOfClass(*r, out, includeInactive);
         return out;
     }
+
+    // The live components of class T or a subclass (enabled, on an active object, not being
+    // destroyed) in hierarchy order, as used by the engine systems each frame (renderers,
+    // cameras, lights, canvases...). The world keeps a list per class from its first query
+    // on, updated as components are enabled, disabled and destroyed; a query costs nothing
+    // more unless the hierarchy changed since the last one. T is a reflected component class.
+    template <class T>
+    LiveComponents<T> Live() const {
+        static_assert(std::is_base_of_v<GameComponent, T> && std::is_same_v<typename T::ThisType, T>,
+                      "Live<T>: T must be a component class with its own KESTREL_CLASS line");
+        return LiveComponents<T>(LiveList(TypeOf<T>()));
+    }
+    // Marks the hierarchy order changed (objects added, moved or re-parented, components
+    // added): the live lists re-sort at their next query.
+    void HierarchyChanged() { ++m_structureVersion; }
     // First root object of that name in the loaded scenes or the keep-alive scene.
     [[nodiscard]] SceneObject* FindRootObject(std::string_view name) const;
 
@@ -181,7 +245,27 @@ private:
     void CacheSystem(std::size_t slot, void* system) const;
     [[noreturn]] static void ThrowNoSystem(const char* mangledName);
     static bool UpdateOrder(const GameComponent* a, const GameComponent* b);
+    template <class T>
+    static void CollectOfClass(const SceneObject& o, std::vector<T*>& out, bool includeInactive) {
+        if (!includeInactive && !o.activeInHierarchy()) return;
+        for (const auto& c : o.components())
+            if (!c->IsDestroyRequested())
+                if (T* p = ComponentCast<T>(c.get())) out.push_back(p);
+        for (const auto& ch : o.children()) CollectOfClass(*ch, out, includeInactive);
+    }
+    struct LiveListData {
+        const TypeInfo* type;
+        std::vector<GameComponent*> items;
+        std::uint64_t sortedAt = 0;  // structure version the order was checked at
+    };
+    const std::vector<GameComponent*>& LiveList(const TypeInfo& type) const;
+    std::uint64_t LiveMaskOf(const TypeInfo& type) const;
+    void JoinLiveLists(GameComponent& c);
+    void LeaveLiveLists(GameComponent& c);
+    void Restamp() const;
     void CallHook(GameComponent& c, void (GameComponent::*hook)());
+    template <void (GameComponent::*Hook)()>
+    void RunHookList(const std::vector<GameComponent*>& list);
     void Enable(GameComponent& c);
     void Disable(GameComponent& c);
     void RunStartPhase();
@@ -204,12 +288,19 @@ private:
     std::unique_ptr<Scene> m_keepAlive;
     Scene* m_active = nullptr;
 
-    std::vector<GameComponent*> m_updates;   // live and started, sorted by (order, serial)
-    std::vector<GameComponent*> m_toInsert;  // started, waiting to join m_updates
+    // Live and started components whose class overrides onFrame / onLateFrame /
+    // onPhysicsStep, one list per hook, each sorted by (order, serial).
+    std::vector<GameComponent*> m_hookLists[3];
+    bool m_hookDirty[3] = {false, false, false};
+    std::vector<GameComponent*> m_toInsert;  // started, waiting to join their hook lists
     std::vector<GameComponent*> m_scratch;
+    // Live components per queried class (at most 64 classes), and which lists each class is in.
+    mutable std::vector<std::unique_ptr<LiveListData>> m_liveLists;
+    mutable std::unordered_map<const TypeInfo*, std::uint64_t> m_liveMasks;
+    std::uint64_t m_structureVersion = 1;
+    mutable std::uint64_t m_stampedAt = 0;
     std::vector<GameComponent*> m_startQueue, m_startBatch;
     std::vector<Ref<Object>> m_destroyQueue, m_destroyBatch;
-    bool m_updatesDirty = false;
     bool m_inFrame = false;
 };
 

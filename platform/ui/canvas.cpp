@@ -26,8 +26,11 @@ float Canvas::ScaleFactor(glm::ivec2 screenSize) const {
     return std::exp2(lw + (lh - lw) * m);
 }
 
+void Canvas::onEnabled() { EnsureUiDrawn(world()); }
+
 void Canvas::onFrame() {
     World& w = world();
+    EnsureUiDrawn(w);
     if (const InputSystem* input = w.FindSystem<InputSystem>()) ProcessUiPointer(w, *input);
 }
 

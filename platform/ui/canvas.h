@@ -62,6 +62,8 @@ public:
     // Screen pixels per canvas unit on a screen of `screenSize` pixels.
     [[nodiscard]] float ScaleFactor(glm::ivec2 screenSize) const;
 
+    // Makes sure the world's render system draws the UI (see EnsureUiDrawn).
+    void onEnabled() override;
     // Runs the UI pointer pass once per frame (whichever canvas comes first).
     void onFrame() override;
 

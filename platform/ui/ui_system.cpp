@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include "platform/input/input_system.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -37,7 +38,7 @@ void DrawObject(const SceneObject& o, const UiPlacement& at, std::vector<UiQuad>
     UiFrame frame;
     bool haveFrame = false;
     for (const auto& c : comps) {
-        auto* s = dynamic_cast<const Shadow*>(c.get());
+        auto* s = ComponentCast<Shadow>(c.get());
         if (!s || !Live(*s)) continue;
         if (!haveFrame) {
             frame = at.Frame();
@@ -47,22 +48,22 @@ void DrawObject(const SceneObject& o, const UiPlacement& at, std::vector<UiQuad>
         const glm::vec2 d = s->effectDistance() * at.PixelScale();
         const glm::vec2 offset = frame.axisX * d.x + frame.axisY * d.y;
         for (const auto& g : comps)
-            if (auto* gr = dynamic_cast<const Graphic*>(g.get()); gr && Live(*gr)) {
+            if (auto* gr = ComponentCast<Graphic>(g.get()); gr && Live(*gr)) {
                 Color tint = s->effectColor();
                 if (s->useGraphicAlpha) tint.a *= gr->alpha();
                 gr->Populate(at, offset, &tint, out);
             }
     }
     for (const auto& g : comps)
-        if (auto* gr = dynamic_cast<const Graphic*>(g.get()); gr && Live(*gr))
+        if (auto* gr = ComponentCast<Graphic>(g.get()); gr && Live(*gr))
             gr->Populate(at, {0.f, 0.f}, nullptr, out);
 }
 
 bool IsHitTarget(const SceneObject& o) {
     for (const auto& c : o.components()) {
-        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget && Live(*g))
+        if (auto* g = ComponentCast<Graphic>(c.get()); g && g->raycastTarget && Live(*g))
             return true;
-        if (auto* b = dynamic_cast<const Button*>(c.get()); b && Live(*b)) return true;
+        if (auto* b = ComponentCast<Button>(c.get()); b && Live(*b)) return true;
     }
     return false;
 }
@@ -89,17 +90,11 @@ void Walk(SceneObject& o, glm::vec2 parentSize, glm::vec2 parentPivot, bool isRo
 void RunPass(World& world, glm::ivec2 screenSize, const Pass& pass) {
     static std::vector<Canvas*> canvases;
     canvases.clear();
-    std::vector<Canvas*>* list = &canvases;
-    world.ForEachComponent(
-        [list](GameComponent& c) {
-            auto* canvas = dynamic_cast<Canvas*>(&c);
-            if (!canvas || !Live(*canvas)) return;
-            const SceneObject* parent = canvas->sceneObject().parent();
-            if (parent && parent->GetComponentInParent<Canvas>())
-                return;  // drawn by its outer canvas
-            list->push_back(canvas);
-        },
-        false);
+    for (Canvas* canvas : world.Live<Canvas>()) {
+        const SceneObject* parent = canvas->sceneObject().parent();
+        if (parent && parent->GetComponentInParent<Canvas>()) continue;  // drawn by its outer canvas
+        canvases.push_back(canvas);
+    }
     // Insertion sort: stable, and unlike std::stable_sort it needs no buffer (few canvases).
     for (std::size_t i = 1; i < canvases.size(); ++i)
         for (std::size_t j = i; j > 0 && canvases[j - 1]->sortingOrder > canvases[j]->sortingOrder;
@@ -146,6 +141,18 @@ void CollectUi(World& world, glm::ivec2 screenSize, DrawList& list) {
 
 void LayoutUi(World& world, glm::ivec2 screenSize) {
     RunPass(world, screenSize, Pass{});
+}
+
+namespace {
+const char kUiContributor = 0;  // its address tags the UI contributor
+}  // namespace
+
+void EnsureUiDrawn(World& world) {
+    RenderSystem* render = world.FindSystem<RenderSystem>();
+    if (!render || render->HasContributor(&kUiContributor)) return;
+    render->AddContributor(
+        [&world](DrawList& list, const CameraView& view) { CollectUi(world, view.viewportSize, list); },
+        RenderSystem::kUiLayer, &kUiContributor);
 }
 
 SceneObject* UiRaycast(World& world, glm::ivec2 screenSize, glm::vec2 point) {

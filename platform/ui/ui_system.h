@@ -1,7 +1,9 @@
 #pragma once
 // The UI passes over every canvas of a world: layout, drawing and the pointer.
-// Render: call CollectUi once per frame after the scene update (after the 3D items are
-// added, so UI draws on top), with the size of the surface drawn to:
+// Render: the UI is a contributor of the world's render system on its UI layer (after the
+// 3D items and the particles, so UI draws on top); canvases register it when enabled and
+// each frame (EnsureUiDrawn). By hand: call CollectUi once per frame after the scene
+// update, with the size of the surface drawn to:
 //     platform::CollectUi(world, device.FramebufferSize(), list);
 // Pointer: canvases run ProcessUiPointer from their onFrame once per frame with the
 // world's InputSystem; buttons then get their handlers (button.h).
@@ -23,6 +25,9 @@ class InputSystem;
 void CollectUi(World& world, glm::ivec2 screenSize, DrawList& list);
 // Lays out every canvas (CollectUi does this too).
 void LayoutUi(World& world, glm::ivec2 screenSize);
+// Registers CollectUi as the UI-layer contributor of the world's render system, once (no
+// render system: nothing to do).
+void EnsureUiDrawn(World& world);
 
 // The topmost UI object under `point` (screen pixels): an object with a RectLayout and a
 // graphic that is a raycast target, or a button. Null when none.
