@@ -21,9 +21,7 @@ endif()
 set(KNOWN
   "platform/log -> platform/scene"
   "platform/reflect -> platform/scene"
-  "platform/tasks -> platform/scene"
-  "platform/render -> platform/particles"
-  "platform/render -> platform/ui")
+  "platform/tasks -> platform/scene")
 
 set(errors "")
 set(seen_known "")
