@@ -239,7 +239,7 @@ J PieceObject(Ids& id, const FruitDef& f, const PieceDef& p, int index) {
                   {"radius", R(f.radius)},
                   {"wedgeStart", R(p.start)},
                   {"wedgeSweep", R(p.sweep)},
-                  {"segments", std::max(2, static_cast<int>(std::lround(segments * p.sweep / 360.0)))},
+                  {"segments", std::max(3, static_cast<int>(std::lround(segments * p.sweep / 360.0)))},
                   {"rings", 16}};
     } else {
         filter = {{"kind", "Hemisphere"}, {"radius", R(f.radius)}, {"segments", segments}, {"rings", 8}};
