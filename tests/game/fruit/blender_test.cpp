@@ -82,11 +82,7 @@ std::vector<std::string> ListenerClasses(const char* event) {
 }  // namespace
 
 TEST_F(BlenderAndCombo, TheFruitEventListenersRunInTheOrderOfTheTable) {
-    std::vector<std::string> sliced = ListenerClasses("FruitSliced");
-    // The interface's listener comes last once it exists.
-    if (sliced.size() == 3) EXPECT_EQ(sliced[2], "UiManager");
-    sliced.resize(std::min<std::size_t>(sliced.size(), 2));
-    EXPECT_EQ(sliced, (std::vector<std::string>{"Blender", "ComboManager"}));
+    EXPECT_EQ(ListenerClasses("FruitSliced"), (std::vector<std::string>{"Blender", "ComboManager", "UiManager"}));
     EXPECT_EQ(ListenerClasses("SliceBlended"), (std::vector<std::string>{"Blender", "ComboManager", "FruitJuiceFiller"}));
 }
 
