@@ -26,6 +26,8 @@ public:
         t.field("anchor", &Joint::anchor);
         t.field("axis", &Joint::axis);
         t.field("enableCollision", &Joint::enableCollision);
+        t.field("errorCorrection", &Joint::errorCorrection);
+        t.field("solverIterations", &Joint::solverIterations);
     }
 
     Joint();
@@ -36,6 +38,13 @@ public:
     glm::vec3 axis{1.f, 0.f, 0.f};
     // Whether the two connected bodies collide with each other.
     bool enableCollision = false;
+    // Fraction of the socket's separation removed in each physics step, 0.05..1 (clamped).
+    // The default is soft; near 1 a body hanging from a fast-moving kinematic anchor stays on
+    // it (a lower value lets it trail behind by about speed x step / errorCorrection).
+    float errorCorrection = 0.2f;
+    // Solver passes over this joint in each step; 0 takes the world's (10). A chain of bodies
+    // pulled hard (a ragdoll whirled round its anchor) stretches less with more.
+    int solverIterations = 0;
 
     // The body on this object, or null.
     [[nodiscard]] RigidBody* body() const;

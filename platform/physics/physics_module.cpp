@@ -2,6 +2,7 @@
 
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/layer_collision_rules.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/reflect/module.h"
 
@@ -11,7 +12,7 @@ void RegisterPhysicsModule() {
     if (ModuleRegistry::IsDefined("Platform.Physics")) return;
     ModuleRegistry::Define("Platform.Physics", {"Platform.Core"})
         .Add<RigidBody, Collider, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider, Joint, CharacterJoint,
-             HingeJoint>();
+             HingeJoint, LayerCollisionRules>();
 }
 
 }  // namespace platform

@@ -48,6 +48,19 @@ public:
     // steps and raycasts do this themselves.
     void Sync();
 
+    // Stops (or, with ignore false, allows again) every contact between the collision
+    // objects of `a` and `b`: no collision response, no contact or trigger report. A collider
+    // of a body takes part through its body, so for colliders of two bodies this covers the
+    // whole bodies (a rider and the thing it hangs from, say). Takes effect at once; the pair
+    // is forgotten when either collider is destroyed.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+    [[nodiscard]] bool GetIgnoreCollision(const Collider& a, const Collider& b) const;
+    // The same for every collider on an object of layer `layerA` against every collider on an
+    // object of layer `layerB` (layers 0..31; a compound body takes its body object's layer).
+    // Layers are read when a pair forms: move an object to another layer before it touches.
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    [[nodiscard]] bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+
     void OnFixedStep(float dt) override;
     void OnComponentDestroyed(GameComponent& component) override;
     void OnWorldDestroyed() override;

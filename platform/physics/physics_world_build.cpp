@@ -369,6 +369,11 @@ bool PhysicsWorld::Impl::BodyReady(const RigidBody* b, const PhysicsWorld& w) {
     return b && b->m_physics == &w && b->m_state && b->m_state->rb && b->m_state->inWorld;
 }
 
+namespace {
+// Fraction of a joint's socket separation removed per step, as the joint asks (0.05..1).
+btScalar ErrorCorrection(const Joint& j) { return std::clamp(j.errorCorrection, 0.05f, 1.f); }
+}  // namespace
+
 void PhysicsWorld::Impl::TryBuildJoint(Joint& j) {
     JointState& s = *j.m_state;
     if (s.constraint) return;
@@ -426,6 +431,7 @@ void PhysicsWorld::Impl::TryBuildJoint(Joint& j) {
             ra, b ? *b->m_state->rb : btTypedConstraint::getFixedBody(), fa, s.frameB);
         c->setLimit(std::max(cj->swing2Limit, 0.f) * kDeg, std::max(cj->swing1Limit, 0.f) * kDeg,
                     (hi - lo) * 0.5f * kDeg);
+        c->setParam(BT_CONSTRAINT_ERP, ErrorCorrection(j), 0);  // the socket (linear) part
         s.constraint = std::move(c);
     } else if (auto* hj = dynamic_cast<HingeJoint*>(&j)) {
         auto c = std::make_unique<btHingeConstraint>(
@@ -435,10 +441,12 @@ void PhysicsWorld::Impl::TryBuildJoint(Joint& j) {
                         std::max(hj->minLimit, hj->maxLimit) * kDeg);
         else
             c->setLimit(1.f, -1.f);
+        c->setParam(BT_CONSTRAINT_ERP, ErrorCorrection(j), -1);
         s.constraint = std::move(c);
     } else {
         return;
     }
+    if (j.solverIterations > 0) s.constraint->setOverrideNumSolverIterations(j.solverIterations);
     s.a = a;
     s.b = b;
     world.addConstraint(s.constraint.get(), !j.enableCollision);

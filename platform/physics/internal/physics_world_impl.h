@@ -61,15 +61,11 @@ inline int depthOf(const SceneObject& o) {
 }
 
 // Only what the categories allow, and never two objects of the same body.
+// Only what the categories allow, never two objects of the same body, and no pair code
+// asked to ignore (IgnoreCollision, IgnoreLayerCollision).
 struct PairFilter final : btOverlapFilterCallback {
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
-            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
-            return false;
-        const int a0 = static_cast<const btCollisionObject*>(p0->m_clientObject)->getUserIndex2();
-        const int a1 = static_cast<const btCollisionObject*>(p1->m_clientObject)->getUserIndex2();
-        return a0 == 0 || a0 != a1;
-    }
+    const PhysicsWorld::Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
 }  // namespace physics_detail
@@ -122,6 +118,54 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<GameComponent>> receivers;
     std::vector<const btBroadphaseProxy*> candidates;
     int triggerObjects = 0;  // own objects of triggers in the world
+
+    // Layer pairs that never touch (IgnoreLayerCollision): bit j of row i.
+    std::array<std::uint32_t, 32> layerIgnore{};
+    bool anyLayerIgnored = false;
+    // Collider pairs whose collision objects never pair (IgnoreCollision).
+    struct IgnoredPair {
+        Ref<Collider> a, b;
+    };
+    std::vector<IgnoredPair> ignored;
+
+    // The collision object a collider takes part through: its own (static colliders, triggers
+    // of bodies with solids), else its body's. Also while that object is being added to the
+    // world: the broadphase pairs a new proxy at once.
+    static const btCollisionObject* ObjectOf(const Collider& c) {
+        const ColliderState* s = c.m_state.get();
+        if (!s) return nullptr;
+        if (s->object) return s->object.get();
+        const RigidBody* b = s->body;
+        return b && b->m_state ? b->m_state->rb.get() : nullptr;
+    }
+    // The layer a collision object takes part with: its collider's object's, or the body's
+    // object's for a compound body.
+    static int LayerOf(const btCollisionObject* o) {
+        if (o->getUserIndex() == kColliderObject)
+            return static_cast<const Collider*>(o->getUserPointer())->sceneObject().layer();
+        if (o->getUserIndex() == kBodyObject)
+            return static_cast<const RigidBody*>(o->getUserPointer())->sceneObject().layer();
+        return 0;
+    }
+    bool LayersIgnored(const btCollisionObject* o0, const btCollisionObject* o1) const {
+        const int l0 = LayerOf(o0), l1 = LayerOf(o1);
+        return l0 >= 0 && l0 < 32 && l1 >= 0 && l1 < 32 &&
+               (layerIgnore[static_cast<std::size_t>(l0)] >> l1 & 1u);
+    }
+    bool IsIgnored(const btCollisionObject* o0, const btCollisionObject* o1) const {
+        for (const IgnoredPair& p : ignored) {
+            const Collider* a = p.a.get();
+            const Collider* b = p.b.get();
+            if (!a || !b) continue;
+            const btCollisionObject* oa = ObjectOf(*a);
+            const btCollisionObject* ob = ObjectOf(*b);
+            if ((oa == o0 && ob == o1) || (oa == o1 && ob == o0)) return true;
+        }
+        return false;
+    }
+    bool Ignored(const btCollisionObject* o0, const btCollisionObject* o1) const {
+        return (anyLayerIgnored && LayersIgnored(o0, o1)) || (!ignored.empty() && IsIgnored(o0, o1));
+    }
 
     // ---- lookups ----
     static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
@@ -184,7 +228,9 @@ struct PhysicsWorld::Impl {
                 return false;
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (o->getUserIndex2() == actor) return false;
-            return selfTrigger || !o->hasContactResponse();
+            if (!selfTrigger && o->hasContactResponse()) return false;
+            const btCollisionObject* own = ObjectOf(*self);
+            return !own || !impl->Ignored(own, o);
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
             const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
