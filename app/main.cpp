@@ -2,7 +2,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/engine_systems.h"
+#include "game/flow/game_report.h"
 #include "game/game_module.h"
 #include "game/ui/developer_panels.h"
 #include "platform/app/application.h"
@@ -45,5 +48,6 @@ int main(int argc, char** argv) {
     setup.registerImporters = RegisterContentImporters;
     setup.createSystems = CreateEngineSystems;
     setup.finishRun = FinishRun;
+    setup.extendReport = [](platform::World&, nlohmann::json& report) { report["game"] = GameReport::Build(); };
     return platform::Application::Run(options, setup);
 }

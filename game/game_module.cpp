@@ -5,7 +5,10 @@
 #include "game/blender/blender.h"
 #include "game/blender/combo_manager.h"
 #include "game/camera/camera_controller.h"
+#include "game/camera/camera_focus.h"
+#include "game/camera/shuriken_physics.h"
 #include "game/character/character_visuals.h"
+#include "game/character/replicate_transform.h"
 #include "game/core/dependency_behaviour.h"
 #include "game/economy/currency_manager.h"
 #include "game/events/eventer.h"
@@ -59,6 +62,7 @@ void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
         .Add<Blender, ComboManager>()
         .Add<FruitJuiceFiller, PipeController>()
         .Add<PlayerController, CharacterVisuals, CameraController>()
+        .Add<ReplicateTransform, ReplicateTransformTo, ShurikenPhysics, CameraFocus>()
         .Add<UiManager, GameStatePanelUI, AutoGameStarter>()
         .Add<Eventer, CurrencyManager>()
         .Add<UpgradeLevel, UpgradeSO>()

@@ -23,7 +23,8 @@ public:
 // ordinary components of the same load) and is fetched with Acquire().
 template <class T>
 class ServiceDependencyBehaviour : public DependencyBehaviour, public IDependencyService {
-    KESTREL_GENERIC_CLASS(ServiceDependencyBehaviour, ServiceDependencyBehaviour<T>, DependencyBehaviour, T)
+    KESTREL_GENERIC_CLASS(ServiceDependencyBehaviour, ServiceDependencyBehaviour<T>,
+                          DependencyBehaviour, T)
 public:
     static void Reflect(TypeBuilder<ServiceDependencyBehaviour>& t) {
         t.abstract().template implements<IDependencyService>().executionOrder(-1);

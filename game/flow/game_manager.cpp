@@ -1,5 +1,6 @@
 #include "game/flow/game_manager.h"
 
+#include <limits>
 #include <string>
 
 #include "framework/persistence/internal_app_data.h"
@@ -47,6 +48,7 @@ void GameManager::onStarted() {
     }
     const Transform& pose = level->transform();
     world().Instantiate(*level, pose.position(), pose.rotation());
+    m_levelName = level->name();
 }
 
 void GameManager::UpdateGameState(GameState newState) {
@@ -66,7 +68,8 @@ void GameManager::StartGame() {
 
 void GameManager::FinishGameWithOutcome(GameOutcome outcome) {
     if (_currentGameState == GameState::GameOver) return;
-    if (outcome == GameOutcome::Victory) InternalAppData::CurrentLevelIndex(InternalAppData::CurrentLevelIndex() + 1);
+    if (outcome == GameOutcome::Victory) AdvanceLevelIndex();
+    m_outcome = outcome;
     UpdateGameState(GameState::GameOver);
     OnGameFinished.Invoke(outcome);
 }
@@ -83,6 +86,11 @@ void GameManager::RestartGame() {
 }
 
 void GameManager::ProgressToNextLevel() {
-    InternalAppData::CurrentLevelIndex(InternalAppData::CurrentLevelIndex() + 1);
+    AdvanceLevelIndex();
     RestartGame();
+}
+
+void GameManager::AdvanceLevelIndex() {
+    const int index = InternalAppData::CurrentLevelIndex();
+    if (index < std::numeric_limits<int>::max()) InternalAppData::CurrentLevelIndex(index + 1);
 }

@@ -4,6 +4,8 @@
 // pools gameplay objects draw from, holds the GameState, freezes time in Intro and releases
 // it otherwise (when affectTimeScale), records the first outcome and moves the stored level
 // index on. A restart replaces the gameplay scene, which brings a fresh GameManager.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/utilities/object_factory.h"
@@ -33,6 +35,11 @@ public:
     void WinGame() { FinishGameWithOutcome(GameOutcome::Victory); }
     void LoseGame() { FinishGameWithOutcome(GameOutcome::Defeat); }
 
+    // The outcome recorded by FinishGameWithOutcome; empty until then.
+    [[nodiscard]] std::optional<GameOutcome> RecordedOutcome() const { return m_outcome; }
+    // Name of the level template instantiated at start; empty when none was.
+    [[nodiscard]] const std::string& LevelName() const { return m_levelName; }
+
     // Builds the pools, then instantiates the level of the stored level index.
     void onStarted() override;
 
@@ -56,8 +63,12 @@ protected:
     void UpdateGameState(GameState newState);
 
 private:
+    // Stores the level index + 1 (it stays at the largest int once there).
+    static void AdvanceLevelIndex();
     // Time scale 0 in Intro, 1 otherwise (when affectTimeScale). No caller.
     void SyncTimeScaleWithState();
 
     GameState _currentGameState = GameState::Intro;
+    std::optional<GameOutcome> m_outcome;
+    std::string m_levelName;
 };

@@ -152,7 +152,7 @@ int Application::RunLoop(const AppSetup& setup) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     int code = kExitOk;
     if (setup.finishRun && !setup.finishRun(*m_world)) code = kExitOutputFailed;
-    if (!WriteReport(wall, frames)) code = kExitOutputFailed;
+    if (!WriteReport(wall, frames, setup)) code = kExitOutputFailed;
     if (!m_fatal.empty()) {
         std::cerr << "shuriken-chef: cannot go on: " << m_fatal << "\n";
         code = kExitStartFailed;
@@ -166,7 +166,7 @@ int Application::RunLoop(const AppSetup& setup) {
     return code;
 }
 
-bool Application::WriteReport(double wallSeconds, long long frames) const {
+bool Application::WriteReport(double wallSeconds, long long frames, const AppSetup& setup) const {
     if (m_options.report.empty()) return true;
     nlohmann::json r;
     r["frames"] = frames;
@@ -186,6 +186,13 @@ bool Application::WriteReport(double wallSeconds, long long frames) const {
     r["log"] = {{"info", LogCount(LogLevel::Info)},
                 {"warning", LogCount(LogLevel::Warning)},
                 {"error", LogCount(LogLevel::Error)}};
+    if (setup.extendReport) {
+        try {
+            setup.extendReport(*m_world, r);
+        } catch (const std::exception& e) {
+            LogErr(std::string("app: the program's report entries failed: ") + e.what());
+        }
+    }
     std::ofstream out(m_options.report);
     if (out) out << r.dump(2) << "\n";
     out.close();

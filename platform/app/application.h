@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/app/command_line.h"
 #include "platform/content/asset_database.h"
 #include "platform/content/scene_loader.h"
@@ -35,6 +37,9 @@ struct AppSetup {
     // After the last frame and the quit hooks, while the systems still live: answers false
     // (its message printed) when the run did not make what it was asked for (a screenshot).
     std::function<bool(World&)> finishRun;
+    // Adds the program's own entries to the --report JSON before it is written (the game
+    // adds its "game" object).
+    std::function<void(World&, nlohmann::json& report)> extendReport;
 };
 
 class Application {
@@ -61,7 +66,7 @@ private:
     int RunLoop(const AppSetup& setup);
     int CheckContentFolder(const AppSetup& setup);
     // False (message printed) when the report cannot be written.
-    bool WriteReport(double wallSeconds, long long frames) const;
+    bool WriteReport(double wallSeconds, long long frames, const AppSetup& setup) const;
 
     AppOptions m_options;
     std::unique_ptr<World> m_world;

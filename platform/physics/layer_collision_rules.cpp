@@ -5,7 +5,7 @@
 namespace platform {
 
 void LayerCollisionRules::Apply(bool on) {
-    PhysicsWorld* physics = PhysicsWorld::Current();
+    PhysicsWorld* physics = world().FindSystem<PhysicsWorld>();
     if (!physics) return;
     for (const glm::ivec2& pair : ignore) physics->IgnoreLayerCollision(pair.x, pair.y, on);
 }

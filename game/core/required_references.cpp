@@ -1,0 +1,30 @@
+#include "game/core/required_references.h"
+
+#include "framework/core/log.h"
+
+std::string ContentPlace(const GameComponent& component) {
+    const SceneObject& object = component.sceneObject();
+    std::string path = object.name();
+    for (const SceneObject* p = object.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+    const Scene* scene = object.scene();
+    std::string file = !scene                   ? "(template)"
+                       : !scene->path().empty() ? scene->path()
+                                                : scene->name();
+    return file + ": " + path;
+}
+
+bool CheckRequiredReferences(const GameComponent& component,
+                             std::initializer_list<RequiredReference> references,
+                             std::string_view consequence) {
+    std::string missing;
+    for (const RequiredReference& r : references) {
+        if (r.present) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += r.field;
+    }
+    if (missing.empty()) return true;
+    LogError(component.GetType().name() + ": " + ContentPlace(component) + ": " + missing +
+                 " not set; " + std::string(consequence),
+             &component);
+    return false;
+}
