@@ -11,6 +11,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/game_report.h"
 #include "platform/input/input_system.h"
+#include "platform/ui/ui_system.h"
 
 void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
     t.field("shurikenRigid", &PlayerController::shurikenRigid);
@@ -76,7 +77,9 @@ void PlayerController::onFrame() {
     GameManager* gm = gameManager.get();
     if (!gm || gm->CurrentGameState() != GameState::InGame) return;
     World& world = this->world();
-    const platform::InputSystem* input = world.FindSystem<platform::InputSystem>();
+    // A press that went down on a button belongs to the interface, from press to release.
+    const platform::InputSystem* input =
+        platform::UiTookPointerPress(world) ? nullptr : world.FindSystem<platform::InputSystem>();
     const bool held = input && input->PointerHeld();
 
     if (platform::RigidBody* rb = shurikenRigid.get()) {

@@ -4,8 +4,9 @@
 // velocity and a spin about the view axis, and a fast throw frees the chef. Every press
 // re-locks and every release re-throws from wherever the shuriken is. It caps the
 // shuriken's spin every frame and shows the knife model the knife upgrade selects. Acts
-// only while InGame; the fixed physics step follows the time scale (timeScale / 60), so
-// physics keeps 60 steps per real second in slow motion.
+// only while InGame, and ignores presses that went down on an interface button. The fixed
+// physics step follows the time scale (timeScale / 60), so physics keeps 60 steps per real
+// second in slow motion.
 #include <vector>
 
 #include <glm/vec2.hpp>
