@@ -72,6 +72,9 @@ TEST(RagdollStability, ThrowsWallHitsAndLocksNeverExplodeTheChef) {
     int throws = 0;
     bool frozenLastFrame = false;
     for (int round = 0; round < 300; ++round) {
+        // A level won on the way (its spawning time ran out) goes straight on being played.
+        if (game.gameManager()->CurrentGameState() != GameState::InGame)
+            game.gameManager()->StartGame();
         const glm::vec2 d = drags[round % std::size(drags)];
         const int hold = 6 + round % 23;
         game.pointer().Press(360, 500);
