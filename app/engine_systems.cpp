@@ -97,7 +97,18 @@ bool FinishRun(World& world) {
     return false;
 }
 
-void CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
+bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
+    // A replay that was asked for and cannot be used fails the start before anything opens.
+    std::unique_ptr<ScriptedInput> replay;
+    if (!options.input.empty()) {
+        ReplayParseResult read = ReadReplay(options.input);
+        if (!read.ok()) {
+            std::cerr << "shuriken-chef: cannot start: " << read.error << "\n";
+            return false;
+        }
+        replay = std::make_unique<ScriptedInput>(std::move(read.events));
+    }
+
     // The settings store of this run, installed for the framework while the systems live.
     std::shared_ptr<PrefsStore> prefs(PrefsStore::Open(ResolveDataDirectory(options.dataDir)).release(),
                                       [](PrefsStore* store) {
@@ -118,11 +129,7 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
 
     // Input: a replay file, else the live pointer in a window; nothing when headless.
     auto input = std::make_shared<InputSystem>();
-    std::unique_ptr<InputSource> source;
-    if (!options.input.empty()) {
-        source = LoadReplay(options.input);
-        if (!source) LogWarn("app: the replay " + options.input + " is not used (see the error above)");
-    }
+    std::unique_ptr<InputSource> source = std::move(replay);
     auto lifecycle = std::make_shared<LifecycleSystem>(world, *input);
     if (!source && !options.headless) {
         std::unique_ptr<SdlInput> live = SdlInput::Create();
@@ -175,4 +182,5 @@ void CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
                     "pulseaudio, pipewire or alsa, or pass --mute)");
     }
     keep.push_back(std::make_shared<AudioSystem>(world, std::move(sound)));
+    return true;
 }

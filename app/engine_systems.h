@@ -17,6 +17,8 @@ void RegisterContentImporters(platform::World& world, platform::AssetDatabase& d
 // After the run: false (message printed) when a requested screenshot was not written.
 bool FinishRun(platform::World& world);
 
-// Creates the systems for `world` as `options` ask, and keeps them in `keep`.
-void CreateEngineSystems(platform::World& world, const platform::AppOptions& options,
+// Creates the systems for `world` as `options` ask, and keeps them in `keep`. False (with a
+// message on stderr) when one that was asked for cannot be made: a --input replay that
+// cannot be used.
+bool CreateEngineSystems(platform::World& world, const platform::AppOptions& options,
                          std::vector<std::shared_ptr<void>>& keep);

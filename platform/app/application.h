@@ -27,8 +27,9 @@ struct AppSetup {
     // Defines the program's modules (called once, before anything else).
     std::function<void()> registerModules;
     // Creates engine systems for the world (physics, input, rendering, audio, tweens...).
-    // They are destroyed after the world's scenes.
-    std::function<void(World&, const AppOptions&, std::vector<std::shared_ptr<void>>& keep)> createSystems;
+    // They are destroyed after the world's scenes. Answers false when the run cannot do what
+    // it was asked (it has printed why): the start fails with exit code 3.
+    std::function<bool(World&, const AppOptions&, std::vector<std::shared_ptr<void>>& keep)> createSystems;
     // Called once per frame after the world's frame, e.g. to present; answers false to quit.
     std::function<bool(World&)> afterFrame;
     // Registers importers for content files that are not JSON (.wav, .png) on a database;

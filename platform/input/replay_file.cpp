@@ -1,9 +1,14 @@
 #include "platform/input/replay_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "platform/log/log.h"
 
@@ -123,24 +128,56 @@ ReplayParseResult ParseReplay(std::string_view text, std::string_view fileName) 
     return result;
 }
 
+ReplayParseResult ReadReplay(const std::string& path) {
+    auto fail = [&](const std::string& what) {
+        ReplayParseResult r;
+        r.error = "input: " + path + ": " + what;
+        return r;
+    };
+    // Non-blocking, so that a FIFO without a writer is refused instead of waited on; the
+    // flag does not change how a regular file reads.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(std::string("cannot open the replay file (") + std::strerror(errno) + ")");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::string("cannot read the replay file (") + std::strerror(errno) + ")");
+    if (S_ISDIR(st.st_mode)) return fail("is a directory, not a replay file");
+    if (!S_ISREG(st.st_mode)) return fail("is not a regular file (a device, pipe or socket), not a replay file");
+    auto tooLarge = [&] {
+        return fail("the replay file is larger than " + std::to_string(kMaxReplayBytes >> 20) + " MiB");
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxReplayBytes) return tooLarge();
+
+    // One byte of room past the size seen, so the end is found without growing; a file that
+    // grows meanwhile is read up to one byte past the limit.
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size()) {
+            if (text.size() > kMaxReplayBytes) return tooLarge();
+            text.resize(std::min(kMaxReplayBytes + 1, text.size() * 2));
+        }
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::string("cannot read the replay file (") + std::strerror(errno) + ")");
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    text.resize(used);
+    if (text.size() > kMaxReplayBytes) return tooLarge();
+    return ParseReplay(text, path);
+}
+
 std::unique_ptr<ScriptedInput> LoadReplay(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LogErr("input: " + path + ": cannot open the replay file");
+    auto read = ReadReplay(path);
+    if (!read.ok()) {
+        LogErr(read.error);
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        LogErr("input: " + path + ": cannot read the replay file");
-        return nullptr;
-    }
-    auto parsed = ParseReplay(text.str(), path);
-    if (!parsed.ok()) {
-        LogErr(parsed.error);
-        return nullptr;
-    }
-    return std::make_unique<ScriptedInput>(std::move(parsed.events));
+    return std::make_unique<ScriptedInput>(std::move(read.events));
 }
 
 std::string FormatReplayLine(const TimedInputEvent& e) {

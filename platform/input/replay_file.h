@@ -9,6 +9,7 @@
 // Frames count from 0 (the first frame the replay is active) and never decrease; events of
 // one frame apply in file order. Coordinates are screen pixels, origin bottom left, any
 // decimal number. A malformed file is rejected whole with one error naming file and line.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,16 @@ struct ReplayParseResult {
 // Parses replay text; `fileName` only names it in the error.
 [[nodiscard]] ReplayParseResult ParseReplay(std::string_view text, std::string_view fileName);
 
-// Reads and parses a replay file. On failure logs the error (LogErr) and returns null, so
-// the caller keeps its other input.
+// Largest replay file read: 64 MiB, about twelve hours of a pointer dragged every frame
+// at 60 frames a second (a recorded hour of that is about 5 MB).
+inline constexpr std::size_t kMaxReplayBytes = std::size_t{64} << 20;
+
+// Reads and parses a replay file: a regular file of at most kMaxReplayBytes (a directory,
+// device, FIFO or socket is refused without reading or waiting). Logs nothing; the error is
+// "input: <file>: <what>" or the parse error.
+[[nodiscard]] ReplayParseResult ReadReplay(const std::string& path);
+
+// ReadReplay as an input source. On failure logs the error once (LogErr) and returns null.
 [[nodiscard]] std::unique_ptr<ScriptedInput> LoadReplay(const std::string& path);
 
 // One event as a replay line without the newline, e.g. "12 down 360 640.5". Coordinates

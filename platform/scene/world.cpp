@@ -37,10 +37,15 @@ World::World() : m_keepAlive(std::make_unique<Scene>("KeepAlive")) {
     m_destroyBatch.reserve(64);
 }
 
+WorldSystem::~WorldSystem() {
+    if (m_addedTo) m_addedTo->RemoveSystem(this);
+}
+
 World::~World() {
     const std::vector<SystemEntry> systems = m_systems;
     m_systems.clear();
     ++m_systemsGeneration;
+    for (const SystemEntry& e : systems) e.system->m_addedTo = nullptr;
     for (const SystemEntry& e : systems) e.system->OnWorldDestroyed();
     // Tear down without hooks: the run is over.
     for (auto& list : m_hookLists) list.clear();
@@ -75,16 +80,18 @@ void World::ThrowNoSystem(const char* mangledName) {
 }
 
 void World::AddSystem(WorldSystem* system, int priority) {
-    RemoveSystem(system);
+    if (system->m_addedTo) system->m_addedTo->RemoveSystem(system);
     auto it = std::upper_bound(m_systems.begin(), m_systems.end(), priority,
                                [](int p, const SystemEntry& e) { return p < e.priority; });
     m_systems.insert(it, SystemEntry{system, priority});
     ++m_systemsGeneration;
+    system->m_addedTo = this;
 }
 
 void World::RemoveSystem(WorldSystem* system) {
     std::erase_if(m_systems, [&](const SystemEntry& e) { return e.system == system; });
     ++m_systemsGeneration;
+    if (system->m_addedTo == this) system->m_addedTo = nullptr;
 }
 
 // ---- scenes ----

@@ -26,9 +26,15 @@
 namespace platform {
 
 // An engine system driven by the frame loop. Override the phases it takes part in.
+// A system is added to at most one world; destroying it removes it from that world, so a
+// world never calls a system that is gone, whichever of the two dies first.
 class WorldSystem {
 public:
-    virtual ~WorldSystem() = default;
+    WorldSystem() = default;
+    // A copy is not added to any world.
+    WorldSystem(const WorldSystem&) {}
+    WorldSystem& operator=(const WorldSystem&) { return *this; }
+    virtual ~WorldSystem();
     virtual void OnPollInput() {}
     virtual void OnAdvanceLoads() {}
     // One fixed step of `dt` seconds, after the onPhysicsStep hooks.
@@ -43,6 +49,10 @@ public:
     // The world is being destroyed while this system is still added: forget it (do not call
     // RemoveSystem on it afterwards).
     virtual void OnWorldDestroyed() {}
+
+private:
+    friend class World;
+    World* m_addedTo = nullptr;  // set by World::AddSystem, cleared on removal
 };
 
 // The live components of one class (see World::Live): a view that casts each to T and
@@ -121,7 +131,8 @@ public:
     [[nodiscard]] FrameClock& clock() { return m_clock; }
     [[nodiscard]] TaskScheduler& tasks() { return m_tasks; }
 
-    // Systems take part in the frame phases in ascending priority. The world does not own them.
+    // Systems take part in the frame phases in ascending priority. The world does not own
+    // them; a destroyed system leaves by itself, and a system added here leaves any other world.
     void AddSystem(WorldSystem* system, int priority = 0);
     void RemoveSystem(WorldSystem* system);
     // The first system of class T (or implementing T), or null. Cached per class until a

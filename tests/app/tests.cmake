@@ -40,3 +40,8 @@ foreach(dir IN LISTS content_dirs)
             -DDIR=${dir} -P ${PROJECT_SOURCE_DIR}/tests/app/check_cli.cmake)
   set_tests_properties(app.check_content.${name} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 120)
 endforeach()
+add_test(NAME app.UnusableReplayFailsTheStart
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${CMAKE_BINARY_DIR}/app-test-replay
+          -P ${CMAKE_SOURCE_DIR}/tests/app/check_replay.cmake)
+set_tests_properties(app.UnusableReplayFailsTheStart
+  PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" TIMEOUT 180)

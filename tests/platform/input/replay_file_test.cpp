@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +127,61 @@ TEST(LoadReplay, MissingFileLogsAndIsNotUsed) {
     EXPECT_EQ(LoadReplay(file.path()), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error, "input: " + file.path() + ": cannot open the replay file"),
               1);
+}
+
+// Files that are not replays are refused without reading them whole or waiting on them.
+struct UnusableReplay {
+    const char* name;
+    const char* expected;  // part of the one error line
+};
+
+class ReplayUnusableFile : public testing::TestWithParam<UnusableReplay> {};
+
+TEST_P(ReplayUnusableFile, IsRefusedWithOneError) {
+    const std::string kind = GetParam().name;
+    // (TempFile would name the file after this parameterised test, which holds a '/'.)
+    std::string dir = (std::filesystem::temp_directory_path() / "sc_replay_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { std::filesystem::remove_all(dir); }
+    } cleanup{dir};
+    std::string path = dir + "/" + kind;
+    if (kind == "Directory") {
+        std::filesystem::create_directory(path);
+    } else if (kind == "Fifo") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // no writer: a blocking open would hang
+    } else if (kind == "Device") {
+        path = "/dev/zero";  // endless: an unbounded read would run out of memory
+    } else if (kind == "TooLarge") {
+        std::ofstream(path, std::ios::binary) << "1 down 1 1\n";
+        std::filesystem::resize_file(path, kMaxReplayBytes + 1);  // sparse, costs no disk
+    }
+    LogCapture log;
+    EXPECT_EQ(LoadReplay(path), nullptr);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.entries()[0].message.rfind("input: " + path + ": ", 0), 0u) << log.entries()[0].message;
+    EXPECT_NE(log.entries()[0].message.find(GetParam().expected), std::string::npos) << log.entries()[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReplayUnusableFile,
+    testing::Values(UnusableReplay{"Directory", "is a directory"},
+                    UnusableReplay{"Fifo", "is not a regular file"},
+                    UnusableReplay{"Device", "is not a regular file"},
+                    UnusableReplay{"TooLarge", "larger than 64 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadReplay, FileAtTheSizeLimitIsRead) {
+    // Comment padding up to exactly the limit: still a valid replay.
+    std::string text = "3 key space\n#";
+    text.resize(kMaxReplayBytes, 'x');
+    TempFile file("limit.txt", text);
+    const auto read = ReadReplay(file.path());
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.events.size(), 1u);
+    EXPECT_EQ(read.events[0].frame, 3);
 }
 
 TEST(ReplayFormat, LinesReadBackToTheSameEvents) {
