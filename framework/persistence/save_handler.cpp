@@ -156,6 +156,29 @@ std::string CorruptKey() {
     return key;
 }
 
+// Deepest nesting read from a stored document. Saved values (numbers, texts, lists,
+// records) sit a few levels deep; a deeper document is damaged, and copying or printing it
+// (both recursive) could overflow the stack.
+constexpr int kMaxDocumentDepth = 128;
+
+// Parses a stored document. Every failure of the JSON library (syntax, a number beyond
+// double range, nesting beyond kMaxDocumentDepth) throws std::exception with a readable reason.
+json ParseDocument(const std::string& text) {
+    return json::parse(text, [](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxDocumentDepth)
+            throw std::length_error("nested deeper than " + std::to_string(kMaxDocumentDepth) + " levels");
+        return true;
+    });
+}
+
+// The library's message without its "[json.exception.<kind>.<n>] " tag.
+std::string Reason(const std::exception& e) {
+    std::string what = e.what();
+    if (what.rfind("[json.exception.", 0) == 0)
+        if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
+    return what;
+}
+
 // A JSON object whose members are all objects, or the reason it is not.
 bool IsObjectOfObjects(const json& doc, std::string& why) {
     if (!doc.is_object()) {
@@ -231,13 +254,20 @@ void SaveHandler::StartSaving() {
         if (doc.contains(c->GUID())) continue;
         ordered_json fields = ordered_json::object();
         for (const FieldInfo* f : SavedFieldsOf(c->GetType())) {
-            json value;
-            f->write(static_cast<const GameComponent*>(c), value, store);
-            fields[f->name] = ordered_json(value);
+            // One field that cannot be written must not cost the player the others.
+            try {
+                json value;
+                f->write(static_cast<const GameComponent*>(c), value, store);
+                fields[f->name] = ordered_json(value);
+            } catch (const std::exception& e) {
+                LogError("SaveHandler: " + c->GUID() + "." + f->name + ": not saved (" + Reason(e) + ")", c);
+            }
         }
         doc[c->GUID()] = std::move(fields);
     }
-    InternalAppData::SaveGame(doc.dump(2));
+    // A text that is not valid UTF-8 is written with U+FFFD in place of its bad bytes rather
+    // than failing the whole save.
+    InternalAppData::SaveGame(doc.dump(2, ' ', false, ordered_json::error_handler_t::replace));
 }
 
 void SaveHandler::Load() {
@@ -254,9 +284,9 @@ bool SaveHandler::ApplySavedVariables() {
     std::string why;
     bool readable = true;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        why = std::string("not valid JSON: ") + e.what();
+        doc = ParseDocument(text);
+    } catch (const std::exception& e) {
+        why = "not valid JSON: " + Reason(e);
         readable = false;
     }
     if (!readable || !IsObjectOfObjects(doc, why)) {

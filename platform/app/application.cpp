@@ -194,7 +194,8 @@ bool Application::WriteReport(double wallSeconds, long long frames, const AppSet
         }
     }
     std::ofstream out(m_options.report);
-    if (out) out << r.dump(2) << "\n";
+    // Names that are not valid UTF-8 are written with U+FFFD instead of failing the report.
+    if (out) out << r.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     out.close();
     if (!out) {
         std::cerr << "shuriken-chef: cannot write the report " << m_options.report << ": " << std::strerror(errno) << "\n";

@@ -92,6 +92,11 @@ bool IsUnreadableFile(const fs::path& path) {
     return false;
 }
 
+bool IsSymlink(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 fs::path ResolveDataDirectory(std::optional<std::string> cliValue) {
@@ -141,6 +146,15 @@ void PrefsStore::OpenFile(const fs::path& directory) {
 
     std::string error;
     OpenResult result = TryOpen(error);
+    if (result == OpenResult::Failed && IsSymlink(m_path)) {
+        // Neither open follows it: the file it points to stays untouched, nothing is created
+        // beside it.
+        CloseDatabase();
+        m_values.clear();
+        LogErr("prefs: " + file + ": is a symbolic link; settings are kept only in a regular file, so they are "
+               "kept in memory for this run");
+        return;
+    }
     if (result == OpenResult::Failed && IsUnreadableFile(m_path)) {
         error = "cannot be read (" + error + ")";
         result = OpenResult::Corrupt;
@@ -356,8 +370,9 @@ void PrefsStore::LoadReadOnly() {
          {Attempt{"mode=ro", false}, Attempt{"mode=ro", true}, Attempt{"immutable=1", false}}) {
         sqlite3* raw = nullptr;
         const std::string uri = FileUri(m_path, attempt.query);
-        int rc =
-            sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        // NOFOLLOW as for the writable open: never read, or create side files, through a link.
+        int rc = sqlite3_open_v2(uri.c_str(), &raw,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
         SqlConnection db(raw);
         if (rc != SQLITE_OK) continue;
         sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);

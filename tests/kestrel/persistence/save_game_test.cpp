@@ -76,6 +76,18 @@ public:
     int x = 0;
 };
 
+// A savable text beside a number, without hooks that would rewrite the text.
+class SavedNote : public SavedBase {
+    KESTREL_CLASS(SavedNote, SavedBase)
+public:
+    static void Reflect(TypeBuilder<SavedNote>& t) {
+        t.field("text", &SavedNote::text).marker(SaveFieldAttribute{});
+        t.field("coins", &SavedNote::coins).marker(SaveFieldAttribute{});
+    }
+    std::string text;
+    int coins = 0;
+};
+
 class SaveGame : public testsupport::PrefsWorldFixture {
 protected:
     void SetUp() override {
@@ -265,9 +277,17 @@ TEST_F(SaveGame, ComponentsSharingAGuidSaveTheFirstAndBothLoadIt) {
 }
 
 TEST_F(SaveGame, AnUnreadableDocumentIsKeptAsideAndTheLoadStartsFresh) {
-    const std::string bad[] = {"{\"c1\": {\"coins\": 4", "[1, 2]", R"({"c1": 5})", "not json"};
+    // Broken syntax, the wrong shape, and what the JSON library refuses past the syntax: a
+    // number beyond double range, a text that is not UTF-8, nesting no save ever has.
+    const std::string bad[] = {"{\"c1\": {\"coins\": 4",
+                               "[1, 2]",
+                               R"({"c1": 5})",
+                               "not json",
+                               R"({"c1": {"f": 1e400}})",
+                               "{\"c1\": {\"label\": \"\xff\xfe\"}}",
+                               R"({"c1": {"items": )" + std::string(100000, '[') + std::string(100000, ']') + "}}"};
     for (const std::string& text : bad) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 60));
         SavedChest& chest = AddChest("c1");
         log.Clear();
         InternalAppData::SaveGame(text);
@@ -291,6 +311,19 @@ TEST_F(SaveGame, AnUnreadableDocumentIsKeptAsideAndTheLoadStartsFresh) {
     }
     EXPECT_EQ(store->Size(), 1u + std::size(bad))
         << "each document under its own key, beside SaveGame";
+}
+
+TEST_F(SaveGame, ATextThatIsNotUtf8DoesNotCostTheOtherFields) {
+    SceneObject& o = world->CreateObject("note");
+    auto& note = o.AddComponent<SavedNote>();
+    note.SetId("n1");
+    note.text = "bad \xff byte";
+    note.coins = 77;
+    handler->Save();
+    const json doc = Stored();
+    EXPECT_EQ(doc["n1"]["coins"], 77);
+    EXPECT_EQ(doc["n1"]["text"], "bad \xef\xbf\xbd byte") << "the bad byte becomes U+FFFD";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 class AutoSave : public SaveGame {

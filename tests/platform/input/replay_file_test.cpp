@@ -134,6 +134,7 @@ struct UnusableReplay {
     const char* name;
     const char* expected;  // part of the one error line
 };
+void PrintTo(const UnusableReplay& c, std::ostream* os) { *os << c.name; }
 
 class ReplayUnusableFile : public testing::TestWithParam<UnusableReplay> {};
 
