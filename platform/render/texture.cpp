@@ -23,12 +23,33 @@ std::uint8_t ToByte(float channel) {
     return static_cast<std::uint8_t>(std::lround(channel * 255.f));
 }
 
+Texture2D::Dims Texture2D::CheckedDims(int width, int height) {
+    Dims d{CheckedSize(width, "width"), CheckedSize(height, "height")};
+    if (static_cast<std::int64_t>(d.width) * d.height > kMaxPixels) {
+        const int fitting = static_cast<int>(kMaxPixels / d.width);
+        LogErr("render: texture: " + std::to_string(d.width) + "x" + std::to_string(d.height) + " is more than " +
+               std::to_string(kMaxPixels) + " pixels; height reduced to " + std::to_string(fitting));
+        d.height = fitting;
+    }
+    return d;
+}
+
 Texture2D::Texture2D(int width, int height, FilterMode filter, WrapMode wrap)
-    : m_width(CheckedSize(width, "width")),
-      m_height(CheckedSize(height, "height")),
-      m_filter(filter),
-      m_wrap(wrap),
-      m_pixels(static_cast<std::size_t>(m_width) * m_height * 4, 0) {}
+    : Texture2D(CheckedDims(width, height), filter, wrap, nullptr) {}
+
+Texture2D::Texture2D(int width, int height, std::vector<std::uint8_t>&& rgba, FilterMode filter, WrapMode wrap)
+    : Texture2D(CheckedDims(width, height), filter, wrap, &rgba) {}
+
+Texture2D::Texture2D(Dims dims, FilterMode filter, WrapMode wrap, std::vector<std::uint8_t>* adopt)
+    : m_width(dims.width), m_height(dims.height), m_filter(filter), m_wrap(wrap) {
+    const std::size_t bytes = static_cast<std::size_t>(m_width) * m_height * 4;
+    if (adopt && adopt->size() == bytes) {
+        m_pixels = std::move(*adopt);
+        return;
+    }
+    m_pixels.assign(bytes, 0);
+    if (adopt) SetPixels(*adopt);  // logs the wrong length
+}
 
 void Texture2D::SetFilterMode(FilterMode f) {
     if (f != m_filter) ++m_version;

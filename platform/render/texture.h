@@ -19,11 +19,22 @@ class Texture2D {
 public:
     // Largest accepted width or height, in pixels.
     static constexpr int kMaxSize = 8192;
+    // Largest accepted width × height: 4096 × 4096, 64 MiB as RGBA8 on the CPU and as much
+    // again on the GPU. Phone content needs far less (a full-screen picture for the tallest
+    // phone screens, 1440 × 3200, is 4.6 M pixels; our pictures are a few thousand), and one
+    // texture taking more than that would crowd out the rest of a phone app's memory. A
+    // texture kMaxSize long is therefore a strip (at most 8192 × 2048).
+    static constexpr std::int64_t kMaxPixels = std::int64_t{4096} * 4096;
 
-    // Sizes outside 1..kMaxSize are logged as errors and clamped. Pixels start transparent
-    // black.
+    // Sizes outside 1..kMaxSize are logged as errors and clamped; more than kMaxPixels
+    // pixels is logged and the height reduced to fit. Pixels start transparent black.
     Texture2D(int width, int height, FilterMode filter = FilterMode::Bilinear,
               WrapMode wrap = WrapMode::Clamp);
+    // Takes `rgba` (width*height*4 bytes, rows bottom first) as its pixels without copying.
+    // Sizes must be valid (1..kMaxSize, at most kMaxPixels) and `rgba` of the right length;
+    // otherwise logged, and the texture is as the other constructor makes it.
+    Texture2D(int width, int height, std::vector<std::uint8_t>&& rgba,
+              FilterMode filter = FilterMode::Bilinear, WrapMode wrap = WrapMode::Clamp);
 
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] int height() const { return m_height; }
@@ -58,6 +69,14 @@ public:
     GpuSlot& gpu() const { return m_gpu; }
 
 private:
+    struct Dims {
+        int width, height;
+    };
+    // Clamps (and logs) sizes outside 1..kMaxSize or beyond kMaxPixels.
+    static Dims CheckedDims(int width, int height);
+    // Adopts *adopt when it has the right length, else starts transparent black.
+    Texture2D(Dims dims, FilterMode filter, WrapMode wrap, std::vector<std::uint8_t>* adopt);
+
     int m_width;
     int m_height;
     FilterMode m_filter;

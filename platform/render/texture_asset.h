@@ -3,6 +3,7 @@
 // point at a picture ({"asset": "Textures/white_circle.png"}) through a Ref<TextureAsset>
 // field. ImportTexture is the importer for ".png" files; the app registers it with its
 // asset database (RegisterImporter(".png", &ImportTexture)).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ private:
     std::shared_ptr<Texture2D> m_texture;
     bool m_loaded = false;
 };
+
+// Largest PNG file read: the raw size of the largest texture at 16 bits a channel, plus
+// 1 MiB for chunks; a PNG of a picture we accept, even stored uncompressed, is smaller.
+inline constexpr std::int64_t kMaxPngFileBytes = Texture2D::kMaxPixels * 8 + (std::int64_t{1} << 20);
 
 // Decodes `file` (PNG, any bit depth or colour type) into an RGBA8 texture named after the
 // file stem, bilinear and clamped. Never throws: a missing or malformed file logs

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/log/log.h"
 #include "platform/render/texture.h"
 
@@ -87,6 +90,30 @@ TEST(RenderTexture, BadSizesAreLoggedAndClamped) {
     Texture2D small(2, 2);
     std::vector<std::uint8_t> wrong(3);
     EXPECT_FALSE(small.SetPixels(wrong));
+    EXPECT_EQ(log.Count(LogLevel::Error, "expected 16"), 1);
+}
+
+TEST(RenderTexture, MoreThanThePixelBudgetKeepsTheWidthAndFitsTheHeight) {
+    LogCapture log;
+    Texture2D t(Texture2D::kMaxSize, Texture2D::kMaxSize);
+    EXPECT_EQ(t.width(), Texture2D::kMaxSize);
+    EXPECT_EQ(static_cast<std::int64_t>(t.width()) * t.height(), Texture2D::kMaxPixels);
+    EXPECT_EQ(t.pixels().size(), static_cast<std::size_t>(Texture2D::kMaxPixels) * 4);
+    EXPECT_EQ(log.Count(LogLevel::Error, "render: texture: 8192x8192 is more than 16777216 pixels"), 1);
+}
+
+TEST(RenderTexture, AdoptsPixelsOfTheRightLengthAndRefusesOthers) {
+    std::vector<std::uint8_t> rgba(2 * 3 * 4, 0);
+    rgba[4 * (1 * 2 + 1) + 0] = 255;  // pixel (1, 1) red
+    const std::uint8_t* data = rgba.data();
+    Texture2D t(2, 3, std::move(rgba));
+    EXPECT_EQ(t.pixels().data(), data) << "taken over, not copied";
+    EXPECT_EQ(t.GetPixel(1, 1).r, 1.f);
+
+    LogCapture log;
+    Texture2D wrong(2, 2, std::vector<std::uint8_t>(3));
+    EXPECT_EQ(wrong.pixels().size(), 16u);
+    EXPECT_EQ(wrong.GetPixel(0, 0).a, 0.f);
     EXPECT_EQ(log.Count(LogLevel::Error, "expected 16"), 1);
 }
 

@@ -118,11 +118,13 @@ struct BadPng {
     const char* what;   // expected in the log line
 };
 
-std::string WithWidth(std::string png, std::uint32_t w) {
+std::string WithSize(std::string png, std::uint32_t w, std::uint32_t h) {
     // IHDR data begins at byte 16: width, then height, big-endian.
     for (int i = 0; i < 4; ++i) png[16 + i] = static_cast<char>((w >> (24 - 8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i) png[20 + i] = static_cast<char>((h >> (24 - 8 * i)) & 0xff);
     return png;
 }
+std::string WithWidth(std::string png, std::uint32_t w) { return WithSize(std::move(png), w, kH); }
 
 TEST_F(TextureAssetTest, BrokenFilesLogAndGiveAMagentaPlaceholder) {
     const std::string good = EncodePng(4);
@@ -132,6 +134,9 @@ TEST_F(TextureAssetTest, BrokenFilesLogAndGiveAMagentaPlaceholder) {
         {"signature-only", good.substr(0, 8), "malformed PNG"},
         {"truncated", good.substr(0, good.size() / 2), "malformed PNG"},
         {"huge", WithWidth(good, 100000), "outside 1..8192"},
+        // Each side allowed, the area not: refused before decoding (it would be 256 MiB).
+        {"too-many-pixels", WithSize(good, 8192, 8192), "more than the 16777216 pixels"},
+        {"strip-too-long", WithSize(good, 8192, 2049), "more than the 16777216 pixels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -150,6 +155,12 @@ TEST_F(TextureAssetTest, BrokenFilesLogAndGiveAMagentaPlaceholder) {
         EXPECT_NE(msg.find(file), std::string::npos) << msg;
         EXPECT_NE(msg.find(c.what), std::string::npos) << msg;
     }
+}
+
+TEST_F(TextureAssetTest, ADeviceIsNotReadAsAPicture) {
+    auto asset = ImportTexture("/dev/zero");  // endless: reading it whole would never end
+    EXPECT_FALSE(static_cast<TextureAsset&>(*asset).loaded());
+    EXPECT_EQ(log.Count(LogLevel::Error, "render: /dev/zero: not a regular file"), 1);
 }
 
 TEST_F(TextureAssetTest, ImagePictureComesFromContentAndCodeOverridesIt) {
