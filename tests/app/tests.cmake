@@ -6,7 +6,7 @@ add_test(NAME app.BrokenFirstSceneFailsTheStartWithAMessage
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-test-bad
           -DMODE=bad -P ${PROJECT_SOURCE_DIR}/tests/app/check_run.cmake)
 set_tests_properties(app.HeadlessRunReportsTheNinePersistentObjects app.BrokenFirstSceneFailsTheStartWithAMessage
-  PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" TIMEOUT 120)
+  PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 120)
 
 # Command line, start-up failures, content checks and the generated content reference.
 set(cli_cases bad_values help_version no_display unwritable_outputs needed_scene check_content_finds_unreferenced
@@ -16,7 +16,7 @@ foreach(case IN LISTS cli_cases)
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-cli-${case} -DCASE=${case}
             -DCONTENT=${SC_CONTENT_DIR} -DDOCS=${PROJECT_SOURCE_DIR}/docs -DVERSION=${PROJECT_VERSION}
             -P ${PROJECT_SOURCE_DIR}/tests/app/check_cli.cmake)
-  set_tests_properties(app.cli.${case} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" TIMEOUT 120)
+  set_tests_properties(app.cli.${case} PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 120)
 endforeach()
 add_test(NAME app.cli.tools_help
   COMMAND ${CMAKE_COMMAND} -DWORK=${PROJECT_BINARY_DIR}/app-cli-tools -DCASE=tools_help
@@ -38,10 +38,16 @@ foreach(dir IN LISTS content_dirs)
   add_test(NAME app.check_content.${name}
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-check-${name} -DCASE=check_content
             -DDIR=${dir} -P ${PROJECT_SOURCE_DIR}/tests/app/check_cli.cmake)
-  set_tests_properties(app.check_content.${name} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 120)
+  set_tests_properties(app.check_content.${name} PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 120)
 endforeach()
 add_test(NAME app.UnusableReplayFailsTheStart
-  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${CMAKE_BINARY_DIR}/app-test-replay
-          -P ${CMAKE_SOURCE_DIR}/tests/app/check_replay.cmake)
-set_tests_properties(app.UnusableReplayFailsTheStart
-  PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" TIMEOUT 180)
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-test-replay
+          -P ${PROJECT_SOURCE_DIR}/tests/app/check_replay.cmake)
+set_tests_properties(app.UnusableReplayFailsTheStart PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 180)
+# A longer headless game run under the sanitizers: any leak or memory error fails it.
+if(SC_SANITIZE)
+  add_test(NAME app.HeadlessRunOf300FramesIsCleanUnderSanitizers
+    COMMAND shuriken-chef --headless --frames 300 --data-dir ${PROJECT_BINARY_DIR}/app-test-sanitized)
+  set_tests_properties(app.HeadlessRunOf300FramesIsCleanUnderSanitizers
+    PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 600)
+endif()

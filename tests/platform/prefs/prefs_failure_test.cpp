@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -50,9 +51,18 @@ constexpr int kSliceKeys = 64;
 
 std::string SliceKey(std::int32_t i) { return "Slice_" + std::to_string(10 + i % kSliceKeys).substr(0, 2); }
 
+// Trials per run: 6, or SC_PREFS_KILL_TRIALS for a long series, e.g.
+//   SC_PREFS_KILL_TRIALS=10000 build/tests/platform_tests --gtest_filter='PrefsStoreCrash.*'
+int KillTrials() {
+    const char* text = std::getenv("SC_PREFS_KILL_TRIALS");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 6;
+}
+
 TEST(PrefsStoreCrash, KilledWriterLosesNoReturnedWrite) {
     std::mt19937 rng(20240611);
-    for (int trial = 0; trial < 6; ++trial) {
+    const int trials = KillTrials();
+    for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         ScratchDir dir;
         int fds[2];
