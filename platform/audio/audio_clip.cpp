@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/log/log.h"
 
@@ -37,6 +39,49 @@ void FillGuardFrame(detail::ClipData& d) {
     s[n * 2 + 1] = n > 0 ? s[(n - 1) * 2 + 1] : 0.0f;
 }
 
+// Longest sound accepted: ten minutes (230 MB once converted to float stereo at 48 kHz).
+constexpr double kMaxClipSeconds = 600.0;
+// Largest WAV file read: ten minutes of 16-bit stereo at 48 kHz is 115 MB; our sounds are
+// a few kilobytes. Checked before anything is read.
+constexpr std::uintmax_t kMaxWavFileBytes = std::uintmax_t{128} << 20;
+
+std::uint32_t ReadLe32(const std::vector<Uint8>& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Reads a regular file of at most kMaxWavFileBytes whose RIFF chunks each fit in what is
+// left of the file: SDL allocates the size a chunk header claims before reading it, so a
+// hundred-byte file could otherwise ask for gigabytes. Empty on success, else why not.
+std::string ReadWavFile(const std::string& path, std::vector<Uint8>& bytes) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return "cannot open file (" + (ec ? ec.message() : "no such file") + ")";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot read file (" + ec.message() + ")";
+    if (size > kMaxWavFileBytes)
+        return "file of " + std::to_string(size) + " bytes is larger than " + std::to_string(kMaxWavFileBytes);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot open file";
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    // "RIFF" <size> "WAVE", then chunks of <id> <size> <data>, each padded to an even size.
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return {};  // SDL says what is wrong with it
+    for (std::size_t at = 12; bytes.size() - at >= 8;) {
+        const std::uint64_t length = ReadLe32(bytes, at + 4);
+        const std::uint64_t left = bytes.size() - at - 8;
+        if (length > left)
+            return "damaged: its '" + std::string(reinterpret_cast<const char*>(bytes.data() + at), 4) + "' chunk claims " +
+                   std::to_string(length) + " bytes, " + std::to_string(left) + " are left in the file";
+        at += 8 + static_cast<std::size_t>(length) + (length & 1);
+        if (at > bytes.size()) break;
+    }
+    return {};
+}
+
 struct WavBuffer {
     Uint8* data = nullptr;
     ~WavBuffer() { SDL_FreeWAV(data); }
@@ -56,9 +101,14 @@ AudioClip AudioClip::Load(const std::string& path, int sampleRate) {
     // A data chunk shorter than its header says is a damaged file, not a short sound: SDL
     // would otherwise quietly play what is there.
     SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "strict", SDL_HINT_NORMAL);
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    std::vector<Uint8> bytes;
+    if (const std::string error = ReadWavFile(path, bytes); !error.empty()) {
+        LogClipError(path, error);
+        return empty();
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
-        LogClipError(path, std::string("cannot open file (") + SDL_GetError() + ")");
+        LogClipError(path, std::string("cannot read file (") + SDL_GetError() + ")");
         return empty();
     }
     SDL_AudioSpec format{};
@@ -74,6 +124,12 @@ AudioClip AudioClip::Load(const std::string& path, int sampleRate) {
         return empty();
     }
     byteCount -= byteCount % static_cast<Uint32>(frameBytes);
+    if (format.freq <= 0 || static_cast<double>(byteCount / static_cast<Uint32>(frameBytes)) / format.freq > kMaxClipSeconds) {
+        LogClipError(path, "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " seconds (" +
+                               std::to_string(byteCount / static_cast<Uint32>(frameBytes)) + " frames at " +
+                               std::to_string(format.freq) + " Hz)");
+        return empty();
+    }
 
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS, kChannels,

@@ -80,6 +80,7 @@ struct BadFileCase {
     const char* label;
     // Writes the bad file at `path` (or nothing, for a missing file).
     void (*make)(const std::filesystem::path& path);
+    const char* why = "";  // when set, part of the error line
 };
 inline void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.label; }
 
@@ -124,6 +125,24 @@ const BadFileCase kBadFiles[] = {
      [](const std::filesystem::path& p) {
          audiotest::WriteFile(p, audiotest::MakeWav({WavSample::S16, 1, 22050}, 0, 0.0f));
      }},
+    // A data chunk that claims 2 GB in a file of a few bytes must not be allocated for.
+    {"chunk_larger_than_file",
+     [](const std::filesystem::path& p) {
+         auto b = ValidWav();
+         const std::uint32_t claimed = 0x84008880u;
+         for (int i = 0; i < 4; ++i) b[40 + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+         b.resize(100);
+         audiotest::WriteFile(p, b);
+     },
+     "'data' chunk claims 2214627456 bytes"},
+    // 601 samples at 1 Hz: ten minutes and more, 230 MB once converted to 48 kHz stereo.
+    {"longer_than_ten_minutes",
+     [](const std::filesystem::path& p) {
+         audiotest::WriteFile(p, audiotest::MakeWav({WavSample::U8, 1, 1}, 601, 0.5f));
+     },
+     "longer than 600 seconds"},
+    {"device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+     "not a regular file"},
 };
 
 class BadClipTest : public ::testing::TestWithParam<BadFileCase> {};
@@ -144,6 +163,10 @@ TEST_P(BadClipTest, LogsErrorAndPlaysNothing) {
     EXPECT_EQ(log.Count(platform::LogLevel::Error), 1);
     EXPECT_EQ(log.Count(platform::LogLevel::Error, "audio: " + path.string() + ": "), 1)
         << (log.entries().empty() ? "" : log.entries().front().message);
+    if (*GetParam().why) {
+        EXPECT_EQ(log.Count(platform::LogLevel::Error, GetParam().why), 1)
+            << (log.entries().empty() ? "" : log.entries().front().message);
+    }
 
     platform::HeadlessAudioDevice device;
     auto voice = device.CreateVoice();

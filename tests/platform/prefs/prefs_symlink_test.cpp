@@ -53,7 +53,9 @@ TEST_P(PrefsStoreSymlink, IsRefusedAndTheTargetIsLeftAlone) {
             << log.entries()[0].message;
     }
     EXPECT_EQ(Names(elsewhere.path()), before) << "no side files beside the link's target";
-    if (GetParam().targetExists) EXPECT_EQ(prefstest::ReadAll(elsewhere.file()), bytes);
+    if (GetParam().targetExists) {
+        EXPECT_EQ(prefstest::ReadAll(elsewhere.file()), bytes);
+    }
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(data.file()))) << "the link itself is kept";
     EXPECT_TRUE(data.FilesStartingWith("prefs.sqlite.corrupt-").empty());
 }
