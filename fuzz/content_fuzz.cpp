@@ -25,10 +25,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::QuietLog();
     RegisterGameModules();
     g_world = new platform::World();
+    platform::World::SetDefault(g_world);
     g_assets = new platform::AssetDatabase(SC_CONTENT_DIR);
-    g_assets->RegisterImporter(".wav", &platform::ImportAudioClip);
+    g_assets->AttachTo(*g_world);
+    g_assets->RegisterImporter(".wav", platform::AudioClipImporter(*g_world));
     g_assets->RegisterImporter(".png", &platform::ImportTexture);
-    platform::AssetDatabase::SetCurrent(g_assets);
     return 0;
 }
 

@@ -81,6 +81,7 @@ State* g = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterGameModules();
     g = new State();
+    platform::World::SetDefault(g->world.get());
     platform::SetLogSink([](const platform::LogEntry& e) {
         if (e.message.find("the stored save document cannot be read") != std::string::npos) ++g->unreadable;
     });
