@@ -1,10 +1,13 @@
 // The content reader: each input is read as a scene, a template and a data asset file (the
-// three differ in their top-level key), against the game's registered classes and with the
-// shipped content/ folder for references to other files. Every failure must be a
+// three differ in their top-level key), against the game's registered classes and with a
+// copy of the shipped content/ folder (plus Fuzz/Base.template.json) for references to
+// other files. Every failure must be a
 // ContentError; anything else escaping, or a crash, is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,6 +20,15 @@
 #include "platform/scene/world.h"
 
 namespace {
+// Placed by the instance seeds (fuzz/corpus/content): components, a record-free field, and
+// children to address by name path.
+constexpr const char* kBaseTemplate = R"({"object": {"id": 1, "name": "Base",
+  "components": [{"id": 2, "class": "MeshFilter"},
+                 {"id": 3, "class": "MeshRenderer", "fields": {"materials": [{"asset": "Materials/Fruit.asset.json"}]}}],
+  "children": [{"id": 4, "name": "Halves", "children": [{"id": 5, "name": "Left", "components": [{"id": 6, "class": "MeshRenderer"}]},
+                                                       {"id": 7, "name": "Right"}]},
+               {"id": 8, "name": "Stem", "active": true}]}})";
+
 platform::World* g_world = nullptr;
 platform::AssetDatabase* g_assets = nullptr;
 }  // namespace
@@ -26,7 +38,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterGameModules();
     g_world = new platform::World();
     platform::World::SetDefault(g_world);
-    g_assets = new platform::AssetDatabase(SC_CONTENT_DIR);
+    // The shipped content plus a base template that instances in the seeds can place.
+    const std::filesystem::path root = std::filesystem::path(fuzzsupport::ScratchFile(".json")).parent_path() / "content";
+    std::filesystem::copy(SC_CONTENT_DIR, root, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(root / "Fuzz");
+    std::ofstream(root / "Fuzz" / "Base.template.json") << kBaseTemplate;
+    g_assets = new platform::AssetDatabase(root);
     g_assets->AttachTo(*g_world);
     g_assets->RegisterImporter(".wav", platform::AudioClipImporter(*g_world));
     g_assets->RegisterImporter(".png", &platform::ImportTexture);

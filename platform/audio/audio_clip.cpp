@@ -67,10 +67,16 @@ std::string ReadWavFile(const std::string& path, std::vector<Uint8>& bytes) {
     bytes.resize(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    // "RIFF" <size> "WAVE", then chunks of <id> <size> <data>, each padded to an even size.
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    // "RIFF" <size> "WAVE" (or, as SDL also reads, "WAVE" alone), then chunks of <id> <size>
+    // <data>, each padded to an even size.
+    std::size_t first = 0;
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
+        first = 12;
+    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "WAVE", 4) == 0)
+        first = 4;
+    else
         return {};  // SDL says what is wrong with it
-    for (std::size_t at = 12; bytes.size() - at >= 8;) {
+    for (std::size_t at = first; bytes.size() - at >= 8;) {
         const std::uint64_t length = ReadLe32(bytes, at + 4);
         const std::uint64_t left = bytes.size() - at - 8;
         if (length > left)

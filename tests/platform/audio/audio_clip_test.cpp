@@ -135,6 +135,17 @@ const BadFileCase kBadFiles[] = {
          audiotest::WriteFile(p, b);
      },
      "'data' chunk claims 2214627456 bytes"},
+    // The same without the RIFF header, which the WAV reader also accepts.
+    {"chunk_larger_than_file_no_riff",
+     [](const std::filesystem::path& p) {
+         auto b = ValidWav();
+         b.erase(b.begin(), b.begin() + 8);  // from "WAVE" on
+         const std::uint32_t claimed = 0x8480bcb8u;
+         for (int i = 0; i < 4; ++i) b[32 + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+         b.resize(137);
+         audiotest::WriteFile(p, b);
+     },
+     "'data' chunk claims 2223029432 bytes"},
     // 601 samples at 1 Hz: ten minutes and more, 230 MB once converted to 48 kHz stereo.
     {"longer_than_ten_minutes",
      [](const std::filesystem::path& p) {
