@@ -99,7 +99,7 @@ int Application::RunLoop(const AppSetup& setup) {
         m_quit = true;
     });
     std::vector<std::shared_ptr<void>> systems;
-    if (setup.createSystems && !setup.createSystems(*m_world, m_options, systems)) return 3;
+    if (setup.createSystems && !setup.createSystems(*m_world, m_options, systems)) return kExitStartFailed;
 
     if (!m_loader->LoadManifest() || m_loader->manifestScenes().empty()) {
         std::cerr << "shuriken-chef: cannot start: content/manifest.json lists no scene (see the log above)\n";
