@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "platform/app/browser.h"
 #include "platform/app/lifecycle_system.h"
 #include "platform/audio/audio_clip_asset.h"
 #include "platform/audio/audio_system.h"
@@ -117,6 +118,7 @@ bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
                                           delete store;
                                       });
     SetPrefs(prefs.get());
+    InstallBrowserStorage(*prefs);
     keep.push_back(prefs);
 
     keep.push_back(std::make_shared<PhysicsWorld>(world));

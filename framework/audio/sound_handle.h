@@ -3,7 +3,7 @@
 // asks the play task to fade the sound out; `completed` runs once when the sound has ended
 // and its pool entry is free again.
 #include <memory>
-#include <stop_token>
+#include "platform/compat/stop_token.h"
 
 #include "framework/audio/audio_source_instance.h"
 #include "framework/core/engine.h"
@@ -28,7 +28,7 @@ public:
         return sourceInstance;
     }
     // Set by Stop.
-    [[nodiscard]] std::stop_token GetCancellationToken() const {
+    [[nodiscard]] platform::StopToken GetCancellationToken() const {
         return cancelTokenSource.get_token();
     }
     [[nodiscard]] bool IsComplete() const { return isComplete; }
@@ -42,6 +42,6 @@ private:
     void Complete();
 
     std::shared_ptr<AudioSourceInstance> sourceInstance;
-    std::stop_source cancelTokenSource;
+    platform::StopSource cancelTokenSource;
     bool isComplete = false;
 };

@@ -1,6 +1,5 @@
 #include "framework/persistence/save_handler.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "framework/persistence/internal_app_data.h"
 #include "framework/utilities/frame_task_extensions.h"
 #include "platform/app/startup.h"
+#include "platform/compat/charconv.h"
 #include "platform/prefs/prefs_store.h"
 
 namespace {
@@ -64,7 +64,7 @@ bool ParseWholeDouble(const std::string& text, double& out) {
     const char* first = text.data() + b;
     const char* last = text.data() + e + 1;
     if (*first == '+') ++first;
-    auto [ptr, ec] = std::from_chars(first, last, out);
+    auto [ptr, ec] = platform::FromChars(first, last, out);
     return ec == std::errc() && ptr == last && std::isfinite(out);
 }
 

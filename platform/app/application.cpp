@@ -10,12 +10,18 @@
 #include <sstream>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/app/lifecycle_system.h"
 #include "platform/app/startup.h"
 #include "platform/content/content_check.h"
 #include "platform/content/content_schema.h"
+#include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 
@@ -30,14 +36,49 @@ extern "C" void OnSignal(int) { g_signalled.store(true); }
 Application* Application::Current() { return g_app; }
 
 int Application::Run(const AppOptions& options, const AppSetup& setup) {
-    Application app(options);
+#ifdef __EMSCRIPTEN__
+    auto* app = new Application(options, setup);
+    g_app = app;
+    if (const int code = app->Start(); code != kRunFrames) {
+        g_app = nullptr;
+        delete app;
+        return code;
+    }
+    // 0 frames per second: one frame per animation frame of the page.
+    emscripten_set_main_loop_arg(&Application::BrowserFrame, app, 0, false);
+    return kExitOk;
+#else
+    Application app(options, setup);
     g_app = &app;
-    const int code = app.RunLoop(setup);
+    int code = app.Start();
+    if (code == kRunFrames) {
+        while (app.Frame()) app.Pace();
+        code = app.Finish();
+    }
     g_app = nullptr;
     return code;
+#endif
 }
 
-int Application::CheckContentFolder(const AppSetup& setup) {
+void Application::BrowserFrame(void* p) {
+    auto* app = static_cast<Application*>(p);
+    if (app->Frame()) {
+#ifdef __EMSCRIPTEN__
+        // For the page: when the first frame was drawn (milliseconds since navigation).
+        if (app->m_frames == 1) EM_ASM({ Module.scFirstFrameMs = performance.now(); });
+#endif
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    emscripten_cancel_main_loop();
+#endif
+    app->Finish();
+    g_app = nullptr;
+    delete app;
+}
+
+int Application::CheckContentFolder() {
+    const AppSetup& setup = m_setup;
     const std::string dir = m_options.checkContent->empty() ? m_options.content : *m_options.checkContent;
     if (!std::filesystem::is_directory(dir)) {
         std::cerr << "shuriken-chef: --check-content: no such folder: " << dir << "\n";
@@ -62,11 +103,12 @@ int Application::CheckContentFolder(const AppSetup& setup) {
     return kExitContentErrors;
 }
 
-int Application::RunLoop(const AppSetup& setup) {
-    const auto wallStart = std::chrono::steady_clock::now();
+int Application::Start() {
+    const AppSetup& setup = m_setup;
+    m_wallStart = std::chrono::steady_clock::now();
     Random::Seed(m_options.seed);
     if (setup.registerModules) setup.registerModules();
-    if (m_options.checkContent) return CheckContentFolder(setup);
+    if (m_options.checkContent) return CheckContentFolder();
     if (!m_options.dumpSchema.empty()) {
         std::string error;
         if (!WriteContentReference(m_options.dumpSchema, error)) {
@@ -98,8 +140,7 @@ int Application::RunLoop(const AppSetup& setup) {
         m_fatal = "the scene \"" + scene + "\" does not load: " + error;
         m_quit = true;
     });
-    std::vector<std::shared_ptr<void>> systems;
-    if (setup.createSystems && !setup.createSystems(*m_world, m_options, systems)) return kExitStartFailed;
+    if (setup.createSystems && !setup.createSystems(*m_world, m_options, m_systems)) return kExitStartFailed;
 
     if (!m_loader->LoadManifest() || m_loader->manifestScenes().empty()) {
         std::cerr << "shuriken-chef: cannot start: content/manifest.json lists no scene (see the log above)\n";
@@ -122,56 +163,67 @@ int Application::RunLoop(const AppSetup& setup) {
     g_signalled.store(false);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    m_last = std::chrono::steady_clock::now();
+    return kRunFrames;
+}
 
-    long long frames = 0;
-    auto last = std::chrono::steady_clock::now();
-    while (!m_quit && !g_signalled.load()) {
-        if (m_options.frames >= 0 && frames >= m_options.frames) break;
-        double dt = m_options.fixedDt;
-        if (!m_options.headless) {
-            const auto now = std::chrono::steady_clock::now();
-            dt = frames == 0 ? m_options.fixedDt : std::chrono::duration<double>(now - last).count();
-            last = now;
-        }
-        m_world->RunFrame(dt);
-        ++frames;
-        if (setup.afterFrame && !setup.afterFrame(*m_world)) m_quit = true;
-        if (!m_options.headless) {
-            // Frame pacing to the target rate when vsync does not pace us.
-            const int fps = m_world->clock().targetFrameRate();
-            const int rate = fps > 0 ? fps : m_world->clock().displayRefreshRate();
-            const auto budget = std::chrono::duration<double>(1.0 / std::max(rate, 1));
-            const auto spent = std::chrono::steady_clock::now() - last;
-            if (spent < budget) std::this_thread::sleep_for(budget - spent);
-        }
+bool Application::Frame() {
+    if (m_quit || g_signalled.load()) return false;
+    if (m_options.frames >= 0 && m_frames >= m_options.frames) return false;
+    double dt = m_options.fixedDt;
+    if (!m_options.headless) {
+        const auto now = std::chrono::steady_clock::now();
+        dt = m_frames == 0 ? m_options.fixedDt
+                           : std::chrono::duration<double>(now - m_last).count();
+        m_last = now;
     }
+    const auto begin = std::chrono::steady_clock::now();
+    m_world->RunFrame(dt);
+    ++m_frames;
+    if (m_setup.afterFrame && !m_setup.afterFrame(*m_world)) m_quit = true;
+    m_workSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return true;
+}
+
+void Application::Pace() const {
+    if (m_options.headless) return;
+    // Frame pacing to the target rate when vsync does not pace us.
+    const int fps = m_world->clock().targetFrameRate();
+    const int rate = fps > 0 ? fps : m_world->clock().displayRefreshRate();
+    const auto budget = std::chrono::duration<double>(1.0 / std::max(rate, 1));
+    const auto spent = std::chrono::steady_clock::now() - m_last;
+    if (spent < budget) std::this_thread::sleep_for(budget - spent);
+}
+
+int Application::Finish() {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 
     m_world->BroadcastAppQuitting();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     int code = kExitOk;
-    if (setup.finishRun && !setup.finishRun(*m_world)) code = kExitOutputFailed;
-    if (!WriteReport(wall, frames, setup)) code = kExitOutputFailed;
+    if (m_setup.finishRun && !m_setup.finishRun(*m_world)) code = kExitOutputFailed;
+    if (!WriteReport()) code = kExitOutputFailed;
     if (!m_fatal.empty()) {
         std::cerr << "shuriken-chef: cannot go on: " << m_fatal << "\n";
         code = kExitStartFailed;
     }
     // Objects first (their hooks may still talk to the systems), then systems, then the world.
     m_world->DestroyAllObjects();
-    systems.clear();
+    m_systems.clear();
     m_loader.reset();
     m_world.reset();
     m_assets.reset();
     return code;
 }
 
-bool Application::WriteReport(double wallSeconds, long long frames, const AppSetup& setup) const {
-    if (m_options.report.empty()) return true;
+std::string Application::ReportText() const {
     nlohmann::json r;
-    r["frames"] = frames;
+    r["frames"] = m_frames;
     r["seconds"] = m_world->clock().unscaledTime();
-    r["wallSeconds"] = wallSeconds;
+    r["wallSeconds"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wallStart).count();
+    r["frameWorkSeconds"] = m_workSeconds;
     nlohmann::json scenes = nlohmann::json::array();
     for (int i = 0; i < m_world->sceneCount(); ++i) {
         const Scene& s = m_world->GetSceneAt(i);
@@ -183,19 +235,32 @@ bool Application::WriteReport(double wallSeconds, long long frames, const AppSet
     nlohmann::json kept = nlohmann::json::array();
     for (const auto& o : m_world->keepAliveScene().roots()) kept.push_back(o->name());
     r["persistent"] = kept;
+    if (const auto* lifecycle = m_world->FindSystem<LifecycleSystem>())
+        r["paused"] = lifecycle->paused();
+    if (const auto* input = m_world->FindSystem<InputSystem>()) {
+        const glm::vec2 at = input->PointerPosition();
+        r["input"] = {{"pointerPresses", input->pointerPresses()},
+                      {"pointerReleases", input->pointerReleases()},
+                      {"pointerPosition", {at.x, at.y}}};
+    }
     r["log"] = {{"info", LogCount(LogLevel::Info)},
                 {"warning", LogCount(LogLevel::Warning)},
                 {"error", LogCount(LogLevel::Error)}};
-    if (setup.extendReport) {
+    if (m_setup.extendReport) {
         try {
-            setup.extendReport(*m_world, r);
+            m_setup.extendReport(*m_world, r);
         } catch (const std::exception& e) {
             LogErr(std::string("app: the program's report entries failed: ") + e.what());
         }
     }
-    std::ofstream out(m_options.report);
     // Names that are not valid UTF-8 are written with U+FFFD instead of failing the report.
-    if (out) out << r.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    return r.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool Application::WriteReport() const {
+    if (m_options.report.empty()) return true;
+    std::ofstream out(m_options.report);
+    if (out) out << ReportText() << "\n";
     out.close();
     if (!out) {
         std::cerr << "shuriken-chef: cannot write the report " << m_options.report << ": " << std::strerror(errno) << "\n";

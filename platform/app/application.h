@@ -6,6 +6,7 @@
 //   -> frames until quit (--frames, window closed, SIGINT/SIGTERM) -> onAppQuitting -> report
 // A scene of the manifest that fails to load, at the start or later, ends the run with
 // kExitStartFailed and a message; --check-content and --dump-schema run instead of the game.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,7 +51,9 @@ public:
     static int ParseCommandLine(int argc, char** argv, AppOptions& options, const std::vector<ExtraOption>& extra = {}) {
         return platform::ParseCommandLine(argc, argv, options, extra);
     }
-    // Runs the whole program; answers the process exit code.
+    // Runs the whole program; answers the process exit code. In the browser the page owns
+    // the loop: this starts the run, answers 0 at once and the frames follow, one per
+    // animation frame; the application lives until the run ends.
     static int Run(const AppOptions& options, const AppSetup& setup);
 
     // The running application, or null.
@@ -61,18 +64,36 @@ public:
     [[nodiscard]] bool quitRequested() const { return m_quit; }
     [[nodiscard]] World& world() { return *m_world; }
     [[nodiscard]] AssetDatabase& assets() { return *m_assets; }
+    // The run report so far (what --report writes at exit), as JSON text.
+    [[nodiscard]] std::string ReportText() const;
 
 private:
-    explicit Application(const AppOptions& o) : m_options(o) {}
-    int RunLoop(const AppSetup& setup);
-    int CheckContentFolder(const AppSetup& setup);
+    static constexpr int kRunFrames = -1;  // Start's answer when the frames are to follow
+    Application(const AppOptions& o, const AppSetup& s) : m_options(o), m_setup(s) {}
+    // Boots up to the first frame; answers kRunFrames, or the exit code to stop with (a
+    // failed start, or a --check-content / --dump-schema run that is already done).
+    int Start();
+    // Runs one frame; answers false once the run is over (quit, --frames, a signal).
+    bool Frame();
+    // Sleeps what is left of the frame's budget when vsync does not pace the loop.
+    void Pace() const;
+    // Quit hooks, the report, teardown; answers the exit code.
+    int Finish();
+    static void BrowserFrame(void* app);
+    int CheckContentFolder();
     // False (message printed) when the report cannot be written.
-    bool WriteReport(double wallSeconds, long long frames, const AppSetup& setup) const;
+    bool WriteReport() const;
 
     AppOptions m_options;
+    AppSetup m_setup;
+    std::chrono::steady_clock::time_point m_wallStart, m_last;
+    long long m_frames = 0;
+    double m_workSeconds = 0;  // spent in frames, without the pacing sleep
     std::unique_ptr<World> m_world;
     std::unique_ptr<AssetDatabase> m_assets;
     std::unique_ptr<SceneLoader> m_loader;
+    // Engine systems of the run; declared last so a failed start drops them before the world.
+    std::vector<std::shared_ptr<void>> m_systems;
     bool m_quit = false;
     std::string m_fatal;  // why the run stopped early, e.g. a needed scene that did not load
 };

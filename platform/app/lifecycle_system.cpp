@@ -31,6 +31,10 @@ void LifecycleSystem::OnPollInput() {
     // Escape (also the Android back key) quits as closing the window does.
     if (m_input.QuitRequested() || m_input.KeyDown(Key::Escape))
         if (Application* app = Application::Current()) app->RequestQuit();
+    DeliverNow();
+}
+
+void LifecycleSystem::DeliverNow() {
     if (m_pending && *m_pending != m_paused && m_world) {
         m_paused = *m_pending;
         m_world->BroadcastAppPaused(m_paused);

@@ -24,6 +24,9 @@ public:
     void HandleEvent(const SDL_Event& event);
     // Notes a pause (true) or resume (false) to deliver at the next input phase.
     void NotePaused(bool paused) { m_pending = paused; }
+    // Delivers a noted pause or resume now, between frames: for a page being hidden, which
+    // gets no next frame until it is shown again.
+    void DeliverNow();
     [[nodiscard]] bool paused() const { return m_paused; }
 
     void OnPollInput() override;

@@ -17,9 +17,7 @@ std::string NameOf(const std::string& path) {
 }
 }  // namespace
 
-SceneOperation::~SceneOperation() {
-    if (m_worker.joinable()) m_worker.join();
-}
+SceneOperation::~SceneOperation() { m_worker.Discard(); }
 
 SceneLoader::SceneLoader(World& world, AssetDatabase& assets) : m_world(world), m_assets(assets) {
     world.AddSystem(this, -100);
@@ -30,7 +28,7 @@ SceneLoader::~SceneLoader() {
     // Operations still under way end here; callers may hold them longer than the world lives,
     // so their unfinished scenes go now.
     for (auto& op : m_ops) {
-        if (op->m_worker.joinable()) op->m_worker.join();
+        op->m_worker.Discard();
         op->m_pending.reset();
         op->m_doc.reset();
     }
@@ -112,7 +110,7 @@ std::shared_ptr<SceneOperation> SceneLoader::LoadSceneAsync(std::string_view raw
     op->m_scene = op->m_pending.get();
     SceneOperation* raw = op.get();
     const AssetDatabase* assets = &m_assets;
-    raw->m_worker = std::thread([raw, assets] {
+    raw->m_worker.Start([raw, assets] {
         std::string text;
         const std::string error = assets->ReadText(raw->m_path, text);
         if (error.empty()) {
@@ -175,7 +173,7 @@ void SceneLoader::OnAdvanceLoads() {
     for (auto& op : m_ops) {
         if (op->m_done || op->m_ready || op->m_requestFrame >= m_frame) continue;
         // Requested in an earlier frame: its reading is over by now (wait for it if not).
-        if (op->m_worker.joinable()) op->m_worker.join();
+        op->m_worker.Wait();
         if (op->m_error.empty() && op->m_pending && op->m_doc) {
             // Built detached on the main thread (no hooks run), so a content error is known at 0.9.
             try {
@@ -196,7 +194,7 @@ void SceneLoader::Cancel(SceneOperation& operation) {
     if (it == m_ops.end()) return;
     std::shared_ptr<SceneOperation> op = *it;
     m_ops.erase(it);
-    if (op->m_worker.joinable()) op->m_worker.join();
+    op->m_worker.Discard();
     op->m_pending.reset();
     op->m_doc.reset();
     op->m_failed = true;

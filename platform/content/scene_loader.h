@@ -2,8 +2,9 @@
 // SceneLoader: loads scenes from content by name, blocking or asynchronously, and unloads
 // them. The manifest (content/manifest.json: {"scenes": ["Scenes/Boot.scene.json", ...]})
 // gives each scene its build index; a scene's name is its file name without ".scene.json".
-// Asynchronous loads read and parse the file on a worker thread and build its objects
-// detached on the main thread in the next load phase (progress 0 to 0.9), wait
+// Asynchronous loads read and parse the file on a worker thread (where the build has no
+// threads, on the main thread in the next load phase) and build its objects detached on
+// the main thread in the next load phase (progress 0 to 0.9), wait
 // there while allowSceneActivation is false, and are activated on the main thread in the
 // scene-activation phase at the end of a frame (progress 1, then completion callbacks).
 // Operations that may activate in the same frame do so in request order; one held at 0.9
@@ -15,11 +16,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/compat/worker.h"
 #include "platform/content/asset_database.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/scene/callback_list.h"
@@ -66,7 +67,7 @@ private:
     Ref<Scene> m_scene;
     std::unique_ptr<Scene> m_pending;  // the scene of a load until it joins the world
     // Worker state.
-    std::thread m_worker;
+    Worker m_worker;
     std::string m_error;
     std::unique_ptr<nlohmann::json> m_doc;  // the parsed file, until the scene is built
 };

@@ -27,6 +27,8 @@ void InputSystem::OnPollInput() {
     m_events.clear();
     m_source->Poll(m_frame++, m_events);
     for (const InputEvent& e : m_events) m_state.Apply(e);
+    m_presses += m_state.pointerDown() ? 1 : 0;
+    m_releases += m_state.pointerUp() ? 1 : 0;
 }
 
 bool InputSystem::KeyDown(std::string_view name) const {

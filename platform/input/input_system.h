@@ -55,6 +55,10 @@ public:
     // The window was closed (stays true).
     [[nodiscard]] bool QuitRequested() const { return m_state.quitRequested(); }
 
+    // Frames in which the pointer went down / was released, since the system was made
+    // (for run reports).
+    [[nodiscard]] std::int64_t pointerPresses() const { return m_presses; }
+    [[nodiscard]] std::int64_t pointerReleases() const { return m_releases; }
     // Frames polled with the current source.
     [[nodiscard]] std::int64_t framesPolled() const { return m_frame; }
     // The source will deliver nothing more (a replay past its end); true without a source.
@@ -66,6 +70,7 @@ private:
     std::vector<InputEvent> m_events;  // reused every frame
     glm::ivec2 m_screenSize{720, 1280};
     std::int64_t m_frame = 0;
+    std::int64_t m_presses = 0, m_releases = 0;
 };
 
 }  // namespace platform

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "platform/compat/charconv.h"
 #include "platform/log/log.h"
 
 namespace platform {
@@ -32,7 +32,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 template <class T>
 bool ParseNumber(std::string_view s, T& value) {
     const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, value);
+    auto [p, ec] = platform::FromChars(s.data(), end, value);
     return ec == std::errc{} && p == end;
 }
 
@@ -54,7 +54,7 @@ const char* TypeName(InputEventType t) {
 
 void AppendFloat(std::string& out, float v) {
     char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [p, ec] = platform::ToChars(buf, buf + sizeof buf, v);
     out.append(buf, p);
 }
 

@@ -103,7 +103,9 @@ void PrefsStore::DeleteAll() {
         m_degraded = true;
         m_pendingDeleteAll = true;
         ReportWriteFailure();
+        return;
     }
+    if (m_afterCommit) m_afterCommit();
 }
 
 void PrefsStore::Persist(std::string_view key, const Value* value) {
@@ -117,7 +119,9 @@ void PrefsStore::Persist(std::string_view key, const Value* value) {
         m_degraded = true;
         m_pendingKeys.emplace(key);
         ReportWriteFailure();
+        return;
     }
+    if (m_afterCommit) m_afterCommit();
 }
 
 bool PrefsStore::WriteRow(std::string_view key, const Value* value) {
@@ -163,6 +167,7 @@ bool PrefsStore::FlushPending() {
     m_degraded = false;
     m_writeErrorLogged = false;
     LogInfo("prefs: " + m_path.string() + ": writing again; all settings are saved");
+    if (m_afterCommit) m_afterCommit();
     return true;
 }
 

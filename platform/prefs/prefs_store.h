@@ -30,6 +30,7 @@
 // store or game process on the same file reads its values once and keeps its own in memory.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,11 @@ public:
     // after a failed write until a retry succeeds).
     [[nodiscard]] bool IsPersistent() const { return m_file && !m_degraded; }
 
+    // Called on the main thread after each write that reached the file (for example to copy
+    // the file system to the browser's IndexedDB); not called for an in-memory store or a
+    // failed write. Empty to stop.
+    void SetCommitObserver(std::function<void()> observer) { m_afterCommit = std::move(observer); }
+
 private:
     PrefsStore();
 
@@ -150,6 +156,7 @@ private:
     bool m_pendingDeleteAll = false;
     std::unordered_set<std::string, detail::KeyHash, detail::KeyEqual> m_pendingKeys;
     bool m_writeErrorLogged = false;
+    std::function<void()> m_afterCommit;
 };
 
 // The store the framework reads and writes. Returns the store installed with SetPrefs; if

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/compat/worker.h"
 #include "platform/log/log.h"
 #include "platform/prefs/internal/prefs_file.h"
 
@@ -287,9 +288,11 @@ PrefsStore::OpenResult PrefsStore::TryOpen(std::string& error) {
     f.removeAll = Prepare(f.db.get(), "DELETE FROM prefs", rc);
     if (rc != SQLITE_OK) return fail(rc);
 
+    // Without threads (the browser build) the checkpoint runs inside an occasional commit.
     sqlite3* worker = nullptr;
-    rc = sqlite3_open_v2(file.c_str(), &worker, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                         nullptr);
+    rc = kThreadsAvailable ? sqlite3_open_v2(file.c_str(), &worker,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr)
+                           : SQLITE_MISUSE;
     SqlConnection workerDb(worker);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(workerDb.get(), kBusyTimeoutMs);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
 
 #include "platform/log/log.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/shader.h"
@@ -105,7 +105,7 @@ public:
     explicit GlDevice(Window& w)
         : m_window(w),
           m_token(std::make_shared<DeviceToken>(DeviceToken{g_nextSerial++})),
-          m_dialect(epoxy_is_desktop_gl() ? ShaderDialect::Glsl330 : ShaderDialect::Essl300) {
+          m_dialect(GlIsDesktop() ? ShaderDialect::Glsl330 : ShaderDialect::Essl300) {
         glGenVertexArrays(1, &m_particleVao);
         glGenBuffers(1, &m_particleVbo);
         glGenBuffers(1, &m_quadIbo);
@@ -562,8 +562,8 @@ private:
 }  // namespace
 
 std::unique_ptr<GraphicsDevice> CreateGlDevice(Window& window) {
-    const int version = epoxy_gl_version();
-    const bool desktop = epoxy_is_desktop_gl();
+    const int version = GlVersion();
+    const bool desktop = GlIsDesktop();
     if ((desktop && version < 33) || (!desktop && version < 30)) {
         LogErr("render: OpenGL " + std::to_string(version / 10) + "." +
                std::to_string(version % 10) + (desktop ? "" : " ES") +

@@ -16,11 +16,13 @@ void ChooseDriver(const WindowSettings& s) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, s.videoDriver.c_str());
         return;
     }
+#ifndef __EMSCRIPTEN__  // the browser has one driver: its canvas
     // Without any display SDL would try Wayland first and print an error before falling
     // back; go straight to the EGL offscreen driver instead.
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+#endif
 }
 
 }  // namespace
@@ -32,7 +34,12 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
         return nullptr;
     }
     SDL_GL_ResetAttributes();
-    if (s.gles) {
+#ifdef __EMSCRIPTEN__
+    const bool gles = true;  // WebGL 2 is OpenGL ES 3.0
+#else
+    const bool gles = s.gles;
+#endif
+    if (gles) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -48,12 +55,17 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+    const bool resizable = false;  // the page scales the canvas; its drawing buffer keeps its size
+#else
+    const bool resizable = s.resizable;
+#endif
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (s.hidden) flags |= SDL_WINDOW_HIDDEN;
     const int w = s.width > 0 ? s.width : 720, h = s.height > 0 ? s.height : 1280;
 
     std::unique_ptr<Window> win(new Window());
-    win->m_gles = s.gles;
+    win->m_gles = gles;
     win->m_window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                      SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!win->m_window) {
@@ -63,11 +75,13 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     win->m_context = SDL_GL_CreateContext(win->m_window);
     if (!win->m_context) {
         LogErr(std::string("render: window: cannot create ") +
-               (s.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
+               (gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
         return nullptr;
     }
     SDL_GL_MakeCurrent(win->m_window, win->m_context);
-    win->SetVsync(s.vsync);
+#ifndef __EMSCRIPTEN__
+    win->SetVsync(s.vsync);  // in the browser, the animation frame paces the loop
+#endif
     return win;
 }
 

@@ -12,7 +12,7 @@
 // A task ends when it returns, when its owner is destroyed or its object deactivated, or
 // when stopped. Pass values as parameters, not lambda captures (captures dangle after the
 // first suspension when the lambda itself is the coroutine).
-#include <coroutine>
+#include "platform/compat/coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -368,6 +369,7 @@ struct DiskFullReport {
     std::int32_t moneyServed;
     bool bigTextServed;
     bool recovered;
+    int commitsBefore, commitsWhileFailing, commitsAtRecovery;
     char firstError[512];
 };
 
@@ -377,8 +379,11 @@ DiskFullReport RunDiskFull(const fs::path& dir, bool recover) {
     DiskFullReport r{};
     ::signal(SIGXFSZ, SIG_IGN);  // Writes past the limit then fail with EFBIG.
     auto store = PrefsStore::Open(dir);
+    int commits = 0;
+    store->SetCommitObserver([&commits] { ++commits; });
     for (std::int32_t i = 1; i <= 10; ++i) store->SetInt("CurrentMoney", i);
     r.persistentBefore = store->IsPersistent();
+    r.commitsBefore = std::exchange(commits, 0);
 
     LogCapture log;
     rlimit limit{};
@@ -393,6 +398,7 @@ DiskFullReport RunDiskFull(const fs::path& dir, bool recover) {
     store->SetInt("CurrentMoney", 12);
     r.moneyServed = store->GetInt("CurrentMoney");
     r.bigTextServed = store->GetText("SaveGame").size() == kBigText;
+    r.commitsWhileFailing = std::exchange(commits, 0);
     r.errors = log.Count(LogLevel::Error);
     for (const auto& e : log.entries()) {
         if (e.level == LogLevel::Error) {
@@ -406,6 +412,7 @@ DiskFullReport RunDiskFull(const fs::path& dir, bool recover) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         store->SetInt("CurrentMoney", 13);
         r.recovered = store->IsPersistent();
+        r.commitsAtRecovery = commits;  // the one flush that wrote everything pending
     } else {
         // Die in the failed state, without closing the file.
         (void)store.release();
@@ -428,6 +435,11 @@ TEST_P(PrefsStoreDiskFull, FailedWritesKeepValuesInMemoryAndTheFileSound) {
     EXPECT_EQ(r.moneyServed, 12);
     EXPECT_TRUE(r.bigTextServed);
     EXPECT_EQ(r.recovered, recover);
+    // The commit observer (the browser's IndexedDB copy) hears of every write that reached
+    // the file, and of none that did not.
+    EXPECT_EQ(r.commitsBefore, 10);
+    EXPECT_EQ(r.commitsWhileFailing, 0);
+    EXPECT_EQ(r.commitsAtRecovery, recover ? 1 : 0);
 
     LogCapture log;
     auto store = PrefsStore::Open(dir.path());
