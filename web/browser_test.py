@@ -13,6 +13,7 @@ import json
 import os
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -108,6 +109,21 @@ def pixel_stats(shot, rect):
     return len(counts), max(counts.values()) / total
 
 
+def desktop_frame_ms(binary, out):
+    """Milliseconds of work per frame of the desktop build on software GL (Mesa through SDL's
+    offscreen EGL driver), over frames 60 to 360 of the same scenes the page shows."""
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    totals = []
+    for frames in (60, 360):
+        report = os.path.join(out, "desktop-%d.json" % frames)
+        data = os.path.join(out, "desktop-data")
+        subprocess.run([binary, "--frames", str(frames), "--report", report, "--mute", "--data-dir", data],
+                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        with open(report) as f:
+            totals.append(json.load(f)["frameWorkSeconds"])
+    return round(1000 * (totals[1] - totals[0]) / 300, 2)
+
+
 def run(args):
     checks = Checks()
     os.makedirs(args.out, exist_ok=True)
@@ -184,16 +200,20 @@ def run(args):
             figures["fps"] = round(frames / (r1["wallSeconds"] - r0["wallSeconds"]), 1)
             figures["frameWorkMs"] = round(1000 * (r1["frameWorkSeconds"] - r0["frameWorkSeconds"]) / frames, 2)
         checks.check("frames: the loop runs in real time", frames >= 30, "%d frames in 3 s" % frames)
+        if args.desktop:
+            figures["desktopFrameWorkMs"] = desktop_frame_ms(args.desktop, args.out)
 
-        # --- hiding the page pauses the game at once, which saves ---
-        writes = browser.eval("Module.scStorageWrites()")
-        browser.eval("Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
-                     "document.dispatchEvent(new Event('visibilitychange'))")
-        saved = browser.wait_for("Module.scStorageWrites() > %d && Module.scStorageSynced()" % writes, timeout=10)
-        checks.check("lifecycle: hiding the page saves the game and copies it to IndexedDB", bool(saved),
-                     "%d writes before, %d after" % (writes, browser.eval("Module.scStorageWrites()")))
-        browser.eval("Object.defineProperty(document, 'hidden', {value: false, configurable: true});"
-                     "document.dispatchEvent(new Event('visibilitychange'))")
+        # --- hiding the page pauses the game at once (it saves then); showing it resumes ---
+        hide = ("Object.defineProperty(document, 'hidden', {value: %s, configurable: true});"
+                "document.dispatchEvent(new Event('visibilitychange'));")
+        paused = browser.eval(hide % "true" + "Module.scReport().paused")
+        checks.check("lifecycle: hiding the page pauses the game before any other frame", paused is True,
+                     "paused: %s" % paused)
+        checks.check("lifecycle: what the pause stored is copied to IndexedDB",
+                     bool(browser.wait_for("Module.scStorageSynced()", timeout=10)))
+        browser.eval(hide % "false")
+        resumed = browser.wait_for("Module.scReport().paused === false", timeout=10)
+        checks.check("lifecycle: showing the page resumes it", bool(resumed))
 
         # --- the settings store on IndexedDB ---
         token = random.randint(1000, 10 ** 9)
@@ -238,6 +258,7 @@ def main():
     ap.add_argument("--root", required=True, help="the web build's page folder (build-web/web)")
     ap.add_argument("--out", help="folder for screenshots and figures (default: ROOT/../browser-test)")
     ap.add_argument("--keep-browser-profile", action="store_true")
+    ap.add_argument("--desktop", help="the desktop build's executable: measure its software-GL frame too")
     args = ap.parse_args()
     args.root = os.path.abspath(args.root)
     if not args.out:

@@ -1,5 +1,6 @@
 #include "platform/compat/charconv.h"
 
+#include <locale.h>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -7,14 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 
 namespace platform::compat {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool MatchesNoCase(const char* p, const char* last, const char* word) {
     for (; *word; ++p, ++word) {
@@ -37,7 +39,9 @@ const char* ScanNumber(const char* first, const char* last) {
         p += 3;
         if (p != last && *p == '(') {
             const char* q = p + 1;
-            while (q != last && (IsDigit(*q) || std::isalpha(static_cast<unsigned char>(*q)) || *q == '_')) ++q;
+            while (q != last &&
+                   (IsDigit(*q) || std::isalpha(static_cast<unsigned char>(*q)) || *q == '_'))
+                ++q;
             if (q != last && *q == ')') return q + 1;
         }
         return p;
@@ -160,10 +164,12 @@ std::to_chars_result Format(char* first, char* last, F value) {
 
 }  // namespace
 
-std::from_chars_result FromCharsFallback(const char* first, const char* last, double& value) noexcept {
+std::from_chars_result FromCharsFallback(const char* first, const char* last,
+                                         double& value) noexcept {
     return Parse(first, last, value);
 }
-std::from_chars_result FromCharsFallback(const char* first, const char* last, float& value) noexcept {
+std::from_chars_result FromCharsFallback(const char* first, const char* last,
+                                         float& value) noexcept {
     return Parse(first, last, value);
 }
 std::to_chars_result ToCharsFallback(char* first, char* last, double value) noexcept {

@@ -14,8 +14,10 @@ namespace compat {
 // Parses a float/double from [first, last): no leading space or '+', "inf"/"nan" accepted,
 // no hexadecimal. ec is invalid_argument when nothing parses, result_out_of_range when the
 // value does not fit (value untouched then), and ptr is past the last character used.
-std::from_chars_result FromCharsFallback(const char* first, const char* last, double& value) noexcept;
-std::from_chars_result FromCharsFallback(const char* first, const char* last, float& value) noexcept;
+std::from_chars_result FromCharsFallback(const char* first, const char* last,
+                                         double& value) noexcept;
+std::from_chars_result FromCharsFallback(const char* first, const char* last,
+                                         float& value) noexcept;
 // Writes the shortest text that parses back to exactly `value`; value_too_large when the
 // buffer is too small.
 std::to_chars_result ToCharsFallback(char* first, char* last, double value) noexcept;

@@ -17,7 +17,9 @@ class StopToken {
 public:
     StopToken() = default;
     // True once the source asked to stop.
-    [[nodiscard]] bool stop_requested() const noexcept { return m_state && m_state->load(std::memory_order_acquire); }
+    [[nodiscard]] bool stop_requested() const noexcept {
+        return m_state && m_state->load(std::memory_order_acquire);
+    }
     // False for a token with no source (default-made): it can never be stopped.
     [[nodiscard]] bool stop_possible() const noexcept { return m_state != nullptr; }
 
@@ -33,7 +35,9 @@ public:
     [[nodiscard]] StopToken get_token() const noexcept { return StopToken(m_state); }
     // Answers true for the call that made the request, false when it had been made before.
     bool request_stop() noexcept { return !m_state->exchange(true, std::memory_order_acq_rel); }
-    [[nodiscard]] bool stop_requested() const noexcept { return m_state->load(std::memory_order_acquire); }
+    [[nodiscard]] bool stop_requested() const noexcept {
+        return m_state->load(std::memory_order_acquire);
+    }
     [[nodiscard]] bool stop_possible() const noexcept { return true; }
 
 private:

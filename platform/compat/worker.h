@@ -34,7 +34,9 @@ public:
     // Ends the work without wanting its result: joins a thread, drops deferred work unrun.
     void Discard();
     // True from Start until Wait or Discard.
-    [[nodiscard]] bool pending() const { return m_thread.joinable() || static_cast<bool>(m_deferred); }
+    [[nodiscard]] bool pending() const {
+        return m_thread.joinable() || static_cast<bool>(m_deferred);
+    }
 
 private:
     std::thread m_thread;

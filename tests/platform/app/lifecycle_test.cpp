@@ -52,3 +52,30 @@ TEST(Lifecycle, MinimiseAndRestoreDeliverPauseAndResumeOnce) {
     }
     world.RemoveSystem(&input);
 }
+
+// A hidden browser page gets no frames until it is shown: its pause is delivered at once.
+TEST(Lifecycle, DeliverNowPausesBetweenFramesAndTheResumeWaitsForTheFrame) {
+    World world;
+    InputSystem input;
+    world.AddSystem(&input, -50);
+    {
+        LifecycleSystem lifecycle(world, input);
+        PauseProbe& probe = world.CreateObject("probe").AddComponent<PauseProbe>();
+        world.RunFrame(1.0 / 60);
+
+        lifecycle.NotePaused(true);
+        lifecycle.DeliverNow();
+        EXPECT_EQ(probe.seen, (std::vector<bool>{true}));
+        EXPECT_TRUE(lifecycle.paused());
+        world.RunFrame(1.0 / 60);  // nothing left to deliver
+        EXPECT_EQ(probe.seen, (std::vector<bool>{true}));
+
+        lifecycle.NotePaused(false);
+        EXPECT_EQ(probe.seen.size(), 1u);
+        world.RunFrame(1.0 / 60);
+        EXPECT_EQ(probe.seen, (std::vector<bool>{true, false}));
+        lifecycle.DeliverNow();  // nothing noted: no delivery
+        EXPECT_EQ(probe.seen.size(), 2u);
+    }
+    world.RemoveSystem(&input);
+}

@@ -26,14 +26,50 @@ struct ParseCase {
 
 // Every input the standard parser sees, including the ones it rejects or stops early on.
 const ParseCase kParseCases[] = {
-    {"0"},       {"-0"},         {"1"},          {"3.25"},        {"-17.5e3"},    {".5"},
-    {"5."},      {"1e10"},       {"1E-7"},       {"2e"},          {"2e+"},        {"7e-x"},
-    {"1.5.3"},   {"12abc"},      {"+1"},         {" 1"},          {""},           {"-"},
-    {"."},       {"e5"},         {"inf"},        {"-Infinity"},   {"INFx"},       {"nan"},
-    {"-nan"},    {"nan(123)"},   {"nan(bad"},    {"0x10"},        {"1e400"},      {"-1e400"},
-    {"1e-400"},  {"4.9e-324"},   {"2.2250738585072014e-308"},    {"1e-310"},     {"3.4e38"},
-    {"3.5e38"},  {"1e-46"},      {"1.17549435e-38"},             {"0.1"},        {"123456789012345678901234567890"},
-    {"0.30000000000000004"},     {"9007199254740993"},           {"1e23"},       {"8.589973e9"},
+    {"0"},
+    {"-0"},
+    {"1"},
+    {"3.25"},
+    {"-17.5e3"},
+    {".5"},
+    {"5."},
+    {"1e10"},
+    {"1E-7"},
+    {"2e"},
+    {"2e+"},
+    {"7e-x"},
+    {"1.5.3"},
+    {"12abc"},
+    {"+1"},
+    {" 1"},
+    {""},
+    {"-"},
+    {"."},
+    {"e5"},
+    {"inf"},
+    {"-Infinity"},
+    {"INFx"},
+    {"nan"},
+    {"-nan"},
+    {"nan(123)"},
+    {"nan(bad"},
+    {"0x10"},
+    {"1e400"},
+    {"-1e400"},
+    {"1e-400"},
+    {"4.9e-324"},
+    {"2.2250738585072014e-308"},
+    {"1e-310"},
+    {"3.4e38"},
+    {"3.5e38"},
+    {"1e-46"},
+    {"1.17549435e-38"},
+    {"0.1"},
+    {"123456789012345678901234567890"},
+    {"0.30000000000000004"},
+    {"9007199254740993"},
+    {"1e23"},
+    {"8.589973e9"},
 };
 
 template <class F>
@@ -63,19 +99,36 @@ TEST(ToolchainBridge, FromCharsFallbackMatchesTheStandardParser) {
 template <class F>
 std::string Shortest(F v, bool fallback) {
     char buf[64];
-    const auto r = fallback ? ToCharsFallback(buf, buf + sizeof buf, v) : std::to_chars(buf, buf + sizeof buf, v);
+    const auto r = fallback ? ToCharsFallback(buf, buf + sizeof buf, v)
+                            : std::to_chars(buf, buf + sizeof buf, v);
     EXPECT_EQ(r.ec, std::errc());
     return std::string(buf, r.ptr);
 }
 
 TEST(ToolchainBridge, ToCharsFallbackWritesTheStandardShortestText) {
-    const double doubles[] = {0.0,    -0.0,    1.0,     0.1,    -2.5,       100.0,   100000.0, 1e21,
-                              1e-5,   1.5e-7,  123456.789, 1e100, 5e-324, 1.7976931348623157e308,
-                              0.3,    2.0 / 3, 1234567890123.0, 9.5367431640625e-07,
-                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double doubles[] = {0.0,
+                              -0.0,
+                              1.0,
+                              0.1,
+                              -2.5,
+                              100.0,
+                              100000.0,
+                              1e21,
+                              1e-5,
+                              1.5e-7,
+                              123456.789,
+                              1e100,
+                              5e-324,
+                              1.7976931348623157e308,
+                              0.3,
+                              2.0 / 3,
+                              1234567890123.0,
+                              9.5367431640625e-07,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
     for (double d : doubles) EXPECT_EQ(Shortest(d, true), Shortest(d, false)) << d;
-    const float floats[] = {0.0f, 1.0f, 0.1f, -3.75f, 1e-10f, 123456792.0f, 3.4028235e38f, 1e-45f, 0.333333343f,
-                            720.0f, 1280.5f, 16777216.0f};
+    const float floats[] = {0.0f,          1.0f,   0.1f,         -3.75f, 1e-10f,  123456792.0f,
+                            3.4028235e38f, 1e-45f, 0.333333343f, 720.0f, 1280.5f, 16777216.0f};
     for (float f : floats) EXPECT_EQ(Shortest(f, true), Shortest(f, false)) << f;
 
     // Random bit patterns: the text reads back exactly and is as short as the standard's.
@@ -137,7 +190,9 @@ TYPED_TEST(StopTokens, ARequestOnAnotherThreadIsSeen) {
 struct Counter {
     struct promise_type {
         int value = 0;
-        Counter get_return_object() { return Counter{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Counter get_return_object() {
+            return Counter{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         std::suspend_always yield_value(int v) {
