@@ -17,7 +17,9 @@ std::string NameOf(const std::string& path) {
 }
 }  // namespace
 
-SceneOperation::~SceneOperation() { m_worker.Discard(); }
+SceneOperation::~SceneOperation() {
+    m_worker.Discard();
+}
 
 SceneLoader::SceneLoader(World& world, AssetDatabase& assets) : m_world(world), m_assets(assets) {
     world.AddSystem(this, -100);
