@@ -1,4 +1,5 @@
 // Pause and resume from window events reach every live component once per change.
+#include <optional>
 #include <vector>
 
 #include <SDL.h>
@@ -24,14 +25,23 @@ SDL_Event WindowEvent(Uint8 kind) {
     e.window.event = kind;
     return e;
 }
-}  // namespace
-
-TEST(Lifecycle, MinimiseAndRestoreDeliverPauseAndResumeOnce) {
+// A world with input and a life-cycle system, torn down in order.
+class Lifecycle : public ::testing::Test {
+protected:
+    Lifecycle() { world.AddSystem(&input, -50); }
+    ~Lifecycle() override {
+        lifecycleSystem.reset();
+        world.RemoveSystem(&input);
+    }
     World world;
     InputSystem input;
-    world.AddSystem(&input, -50);
+    std::optional<LifecycleSystem> lifecycleSystem{std::in_place, world, input};
+};
+}  // namespace
+
+TEST_F(Lifecycle, MinimiseAndRestoreDeliverPauseAndResumeOnce) {
+    LifecycleSystem& lifecycle = *lifecycleSystem;
     {
-        LifecycleSystem lifecycle(world, input);
         PauseProbe& probe = world.CreateObject("probe").AddComponent<PauseProbe>();
         PauseProbe& off = world.CreateObject("off").AddComponent<PauseProbe>();
         off.SetEnabled(false);
@@ -50,16 +60,12 @@ TEST(Lifecycle, MinimiseAndRestoreDeliverPauseAndResumeOnce) {
         EXPECT_TRUE(off.seen.empty());
         EXPECT_FALSE(lifecycle.paused());
     }
-    world.RemoveSystem(&input);
 }
 
 // A hidden browser page gets no frames until it is shown: its pause is delivered at once.
-TEST(Lifecycle, DeliverNowPausesBetweenFramesAndTheResumeWaitsForTheFrame) {
-    World world;
-    InputSystem input;
-    world.AddSystem(&input, -50);
+TEST_F(Lifecycle, DeliverNowPausesBetweenFramesAndTheResumeWaitsForTheFrame) {
+    LifecycleSystem& lifecycle = *lifecycleSystem;
     {
-        LifecycleSystem lifecycle(world, input);
         PauseProbe& probe = world.CreateObject("probe").AddComponent<PauseProbe>();
         world.RunFrame(1.0 / 60);
 
@@ -77,5 +83,4 @@ TEST(Lifecycle, DeliverNowPausesBetweenFramesAndTheResumeWaitsForTheFrame) {
         lifecycle.DeliverNow();  // nothing noted: no delivery
         EXPECT_EQ(probe.seen.size(), 2u);
     }
-    world.RemoveSystem(&input);
 }
