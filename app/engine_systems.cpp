@@ -130,7 +130,11 @@ bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
     }
 
     // Input: a replay file, else the live pointer in a window; nothing when headless.
-    auto input = std::make_shared<InputSystem>();
+    // Leaves the world when dropped, so the world's end never calls a freed system.
+    std::shared_ptr<InputSystem> input(new InputSystem(), [&world](InputSystem* system) {
+        world.RemoveSystem(system);
+        delete system;
+    });
     std::unique_ptr<InputSource> source = std::move(replay);
     auto lifecycle = std::make_shared<LifecycleSystem>(world, *input);
     if (!source && !options.headless) {

@@ -46,6 +46,10 @@ foreach(t PkgConfig::EPOXY OpenGL::EGL Threads::Threads)
   add_library(${t} INTERFACE IMPORTED)
 endforeach()
 
+# wasm-ld links whole archives as GNU ld does; CMake's emscripten platform does not say so.
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
 # C++ exceptions are part of the code base's error handling (content errors, CLI). Frame
 # tasks resume each other by symmetric transfer, which needs WebAssembly tail calls
 # (Chrome 112, Firefox 121, Safari 18.2 and later).
