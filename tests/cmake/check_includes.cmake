@@ -161,7 +161,7 @@ while(queue)
       list(APPEND queue "${CMAKE_MATCH_1}")
     elseif(inc MATCHES "<([^>]+)>")
       set(sys "${CMAKE_MATCH_1}")
-      if(sys MATCHES "^[a-z_]+$" OR sys MATCHES "^glm/" OR sys STREQUAL "nlohmann/json_fwd.hpp")
+      if(sys MATCHES "^(experimental/)?[a-z_]+$" OR sys MATCHES "^glm/" OR sys STREQUAL "nlohmann/json_fwd.hpp")
         continue()  # the C++ library, glm, JSON forward declarations
       endif()
       string(APPEND errors "${h}: includes <${sys}>, and every component reads this header: keep third-party headers out of it (forward-declare, or move the use into a .cpp)\n")
