@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 namespace {

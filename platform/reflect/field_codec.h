@@ -24,7 +24,7 @@
 
 #include "platform/math/color.h"
 #include "platform/reflect/type_info.h"
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 

@@ -17,7 +17,7 @@
 
 #include "platform/reflect/field_codec.h"
 #include "platform/reflect/type_info.h"
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 

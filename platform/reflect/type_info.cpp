@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 
@@ -81,6 +81,9 @@ std::unique_ptr<Object> TypeInfo::CreateInstance() const {
     if (!m_factory || m_abstract || m_kind != TypeKind::Class) return nullptr;
     return m_factory();
 }
+
+// Object's default display name is its class name, which only reflection knows.
+std::string Object::DisplayName() const { return GetType().name(); }
 
 }  // namespace platform
 

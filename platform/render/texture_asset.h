@@ -10,7 +10,7 @@
 
 #include "platform/reflect/type_builder.h"
 #include "platform/render/texture.h"
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/reflect/type_builder.h"
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 #include "platform/tasks/frame_task.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "platform/scene/game_component.h"
+#include "platform/object/object.h"
 
 namespace platform {
 namespace {
@@ -81,7 +81,7 @@ TaskRecord* TaskScheduler::Acquire() {
     return r;
 }
 
-TaskHandle TaskScheduler::Start(GameComponent* owner, FrameTask task) {
+TaskHandle TaskScheduler::Start(Object* owner, FrameTask task) {
     FrameTask::Handle h = task.Release();
     if (!h) return {};
     TaskRecord* r = Acquire();
@@ -132,7 +132,7 @@ void TaskScheduler::Stop(TaskHandle handle) {
         }
 }
 
-void TaskScheduler::StopAllOf(const GameComponent* owner) {
+void TaskScheduler::StopAllOf(const Object* owner) {
     // Copy-free: Finish only erases when not iterating, so walk by index from the back.
     for (std::size_t i = m_records.size(); i-- > 0;) {
         if (i >= m_records.size()) continue;
@@ -150,7 +150,7 @@ bool TaskScheduler::IsRunning(TaskHandle handle) const {
     return false;
 }
 
-int TaskScheduler::CountOf(const GameComponent* owner) const {
+int TaskScheduler::CountOf(const Object* owner) const {
     int n = 0;
     for (const TaskRecord* r : m_records)
         if (r->owner == owner && !r->killed) ++n;

@@ -20,7 +20,7 @@
 
 namespace platform {
 
-class GameComponent;
+class Object;
 class TaskScheduler;
 struct TaskRecord;
 
@@ -79,7 +79,7 @@ struct TaskRecord {
     std::uint64_t id = 0;
     FrameTask::Handle root;
     std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed next
-    GameComponent* owner = nullptr;
+    Object* owner = nullptr;  // the component that started it; its log context
     TaskScheduler* scheduler = nullptr;  // the one that runs it: its clock stamps the waits
     WaitKind wait = WaitKind::None;
     double until = 0.0;                       // seconds, for timed waits
@@ -97,11 +97,11 @@ public:
     TaskScheduler& operator=(const TaskScheduler&) = delete;
 
     // Runs the first step now; answers a handle if the task is still running afterwards.
-    TaskHandle Start(GameComponent* owner, FrameTask task);
+    TaskHandle Start(Object* owner, FrameTask task);
     void Stop(TaskHandle handle);
-    void StopAllOf(const GameComponent* owner);
+    void StopAllOf(const Object* owner);
     [[nodiscard]] bool IsRunning(TaskHandle handle) const;
-    [[nodiscard]] int CountOf(const GameComponent* owner) const;
+    [[nodiscard]] int CountOf(const Object* owner) const;
     [[nodiscard]] std::size_t count() const;
 
     // Frame phases: resume tasks whose wait is over (not those that began waiting in this

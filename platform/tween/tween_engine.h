@@ -17,7 +17,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/math/color.h"
-#include "platform/scene/object.h"
+#include "platform/object/object.h"
 #include "platform/tween/animation_curve.h"
 #include "platform/tween/ease.h"
 

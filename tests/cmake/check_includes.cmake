@@ -18,10 +18,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "pass -DSOURCE_DIR=<checkout>")
 endif()
 
-set(KNOWN
-  "platform/log -> platform/scene"
-  "platform/reflect -> platform/scene"
-  "platform/tasks -> platform/scene")
+set(KNOWN)
 
 set(errors "")
 set(seen_known "")

@@ -1,6 +1,4 @@
-#include "platform/scene/object.h"
-
-#include "platform/reflect/type_info.h"
+#include "platform/object/object.h"
 
 namespace platform {
 namespace {
@@ -19,7 +17,5 @@ Object::~Object() {
     m_anchor->target = nullptr;
     if (m_anchor->refs == 0) delete m_anchor;
 }
-
-std::string Object::DisplayName() const { return GetType().name(); }
 
 }  // namespace platform

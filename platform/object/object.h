@@ -44,7 +44,8 @@ public:
 
     // The class identity of the dynamic type (see platform/reflect).
     [[nodiscard]] virtual const TypeInfo& GetType() const = 0;
-    // Name used in log lines about this object.
+    // Name used in log lines about this object; by default its class name (defined with
+    // the reflection that knows it).
     [[nodiscard]] virtual std::string DisplayName() const;
 
     // Unique for the run, never reused. 0 is never used.
