@@ -11,6 +11,7 @@
 #include "game/fruit/slice_pfx_controller.h"
 #include "game/fruit/sliced_fruit.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/game_report.h"
 #include "game/player/player_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
@@ -92,6 +93,7 @@ void Cuttable::Slice(platform::RigidBody* otherRigid, PlayerController* player) 
         LogError("Cuttable: the fruit '" + sceneObject().name() + "' cannot be cut: " + why, &sceneObject());
         return;
     }
+    GameReport::Count(GameReport::FruitEvent::Sliced);
     if (CameraController* camera = CameraController::Acquire()) camera->ShakeCamera(-1.f);
     Eventer::Raise<LocalEvents::FruitSliced>([this, player](LocalEvents::FruitSliced& e) {
         e.slicedFruit = this;

@@ -4,7 +4,9 @@
 
 #include "framework/core/log.h"
 #include "framework/utilities/collection_extensions.h"
+#include "framework/persistence/internal_app_data.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/game_report.h"
 #include "game/ui/ui_manager.h"
 #include "platform/ui/slider.h"
 
@@ -52,6 +54,7 @@ void CuttableSpawner::onStarted() {
 
 FrameTask CuttableSpawner::StartUp() {
     co_await platform::WaitUntilTrue{[this] { return IsInGame(); }};
+    GameReport::BeginLevel(InternalAppData::CurrentLevelIndex(), gameManager ? gameManager->LevelName() : std::string());
     if (!durationUpgrade)
         LogError("CuttableSpawner: durationUpgrade of '" + sceneObject().name() + "' is not set; the spawning time is 0",
                  &sceneObject());
@@ -87,6 +90,7 @@ void CuttableSpawner::SpawnOne() {
     SceneObject& copy = world().Instantiate(fruit->sceneObject());
     copy.transform().SetPosition(at->GetPosition());
     ++m_spawned;
+    GameReport::Count(GameReport::FruitEvent::Spawned);
 }
 
 FrameTask CuttableSpawner::Spawning() {

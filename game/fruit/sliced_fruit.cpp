@@ -8,6 +8,7 @@
 #include "game/events/eventer.h"
 #include "game/fruit/slice_pfx_controller.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/game_report.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/tween/transform_tweens.h"
@@ -51,6 +52,7 @@ void SlicedFruit::onTriggerContact(platform::Collider& other) {
 
 FrameTask SlicedFruit::Shred() {
     m_shredding = true;
+    GameReport::Count(GameReport::FruitEvent::Blended);
     Eventer::Raise<LocalEvents::SliceBlended>([this](LocalEvents::SliceBlended& e) { e.slicedFruit = this; });
     if (platform::Collider* c = col.get()) c->SetEnabled(false);
     transform().SetParent(nullptr, true);
