@@ -21,7 +21,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/world.h"
-#include "tests/support/alloc_counter.h"
+#include "bench/support/raw_bullet.h"
 
 namespace {
 
@@ -108,59 +108,17 @@ std::unique_ptr<PlatformScene> FruitScenePlatform() {
 }
 
 // ---- raw Bullet ----
-struct RawScene {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btDefaultMotionState>> states;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    int touching = 0;
-
-    RawScene() { world.setGravity(btVector3(0, -9.81f, 0)); }
-    ~RawScene() {
-        for (auto& o : objects) {
-            if (auto* rb = btRigidBody::upcast(o.get())) world.removeRigidBody(rb);
-            else world.removeCollisionObject(o.get());
-        }
-    }
-    btCollisionShape* Keep(btCollisionShape* s) {
-        shapes.emplace_back(s);
-        return s;
-    }
+struct RawScene : benchsupport::RawBullet {
     // Static objects as zero-mass bodies, the usual way (they rest as sleeping objects).
     void Static(btCollisionShape* shape, const btVector3& at, bool trigger) {
-        btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, shape, btVector3(0, 0, 0));
-        info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), at);
-        auto rb = std::make_unique<btRigidBody>(info);
-        if (trigger) rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        world.addRigidBody(rb.get());
-        objects.push_back(std::move(rb));
+        AddBody(shape, btTransform(btQuaternion::getIdentity(), at), 0.f, false, trigger, 0.f);
     }
     btRigidBody* Dynamic(btCollisionShape* shape, const btVector3& at, float extent, bool trigger) {
-        btVector3 inertia(0, 0, 0);
-        shape->calculateLocalInertia(1.f, inertia);
-        states.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), at)));
-        btRigidBody::btRigidBodyConstructionInfo info(1.f, states.back().get(), shape, inertia);
-        auto rb = std::make_unique<btRigidBody>(info);
+        btRigidBody* rb = AddBody(shape, btTransform(btQuaternion::getIdentity(), at), 1.f, false, trigger, extent);
         rb->setDamping(0.f, 1.f - std::exp(-0.05f));  // the platform's default angular drag
-        rb->setCcdMotionThreshold(extent);
-        rb->setCcdSweptSphereRadius(extent * 0.8f);
-        if (trigger) rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        btRigidBody* p = rb.get();
-        world.addRigidBody(p);
-        objects.push_back(std::move(rb));
-        return p;
+        return rb;
     }
-    void Step() {
-        world.stepSimulation(kDt, 1, kDt);
-        int n = 0;
-        for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
-            if (dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0) ++n;
-        touching = n;
-    }
+    void Step() { RawBullet::Step(kDt); }
 };
 
 void BM_Falling200_RawBullet(benchmark::State& state) {
@@ -208,35 +166,18 @@ std::unique_ptr<RawScene> FruitSceneRaw() {
 void BM_FruitFrame(benchmark::State& state) {
     auto scene = FruitScenePlatform();
     auto raw = FruitSceneRaw();
-    std::uint64_t allocs = 0;
-    int frame = 0;
+    benchsupport::InTurn t;
     for (auto _ : state) {
-        double platformSecs = 0, rawSecs = 0;
-        for (int side = 0; side < 2; ++side) {
-            const bool platformNow = (side == 0) == (frame % 2 == 0);
-            const auto t0 = Clock::now();
-            const std::uint64_t a0 = testsupport::AllocationCount();
-            if (platformNow) scene->Frame();
-            else raw->Step();
-            const std::uint64_t a1 = testsupport::AllocationCount();
-            const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-            if (platformNow) {
-                platformSecs = secs;
-                allocs += a1 - a0;
-            } else {
-                rawSecs = secs;
-            }
-        }
-        ++frame;
-        state.SetIterationTime(platformSecs);
-        g_total[0] += platformSecs;
-        g_total[1] += rawSecs;
+        state.SetIterationTime(t.Frame([&] { scene->Frame(); }, [&] { raw->Step(); }));
         benchmark::DoNotOptimize(raw->touching);
     }
+    const int frame = t.frames;
+    g_total[0] = t.a;
+    g_total[1] = t.b;
     if (scene->physics.stepCount() != kFruitWarmup + frame) state.SkipWithError("wrong number of steps");
-    state.counters["raw_us"] = g_total[1] / frame * 1e6;
-    state.counters["ratio"] = g_total[1] > 0 ? g_total[0] / g_total[1] : 0.0;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frame;
+    state.counters["raw_us"] = t.usB();
+    state.counters["ratio"] = t.ratio();
+    state.counters["allocs_per_frame"] = t.allocsPerFrame();
 }
 
 BENCHMARK(BM_Falling200_Platform)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -17,6 +17,7 @@
 #include "platform/math/random.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/render/gl_device.h"
 #include "platform/render/graphics_device.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture_asset.h"
@@ -61,7 +62,12 @@ GameSession::GameSession(GameSessionOptions options) : m_options(std::move(optio
     m_input = input.get();
     m_world->AddSystem(input.get(), -50);
     m_systems.push_back(input);
-    m_systems.push_back(std::make_shared<RenderSystem>(*m_world, CreateNullDevice({720, 1280})));
+    auto render = m_options.window
+                      ? std::make_shared<RenderSystem>(*m_world, CreateGlDevice(*m_options.window),
+                                                       m_options.window)
+                      : std::make_shared<RenderSystem>(*m_world, CreateNullDevice({720, 1280}));
+    m_render = render.get();
+    m_systems.push_back(render);
     m_systems.push_back(std::make_shared<TweenSystem>(*m_world, m_options.seed));
     AudioDeviceOptions audio;
     audio.backend = AudioBackendKind::Headless;

@@ -26,6 +26,8 @@ namespace platform {
 class PrefsStore;
 class InputSystem;
 class PhysicsWorld;
+class RenderSystem;
+class Window;
 }  // namespace platform
 
 namespace testsupport {
@@ -34,6 +36,8 @@ struct GameSessionOptions {
     std::uint64_t seed = 1;
     double frameSeconds = 1.0 / 60.0;
     std::string content;  // empty: the checkout's content (SC_CONTENT_DIR)
+    // Draws through GL into this window (it must outlive the session); null: the null device.
+    platform::Window* window = nullptr;
 };
 
 class GameSession {
@@ -61,6 +65,7 @@ public:
     [[nodiscard]] platform::InputSystem& input() { return *m_input; }
     [[nodiscard]] platform::PhysicsWorld& physics() { return *m_physics; }
     [[nodiscard]] platform::PrefsStore& prefs() { return *m_prefs; }
+    [[nodiscard]] platform::RenderSystem& render() { return *m_render; }
 
     // The registered services (null when absent).
     [[nodiscard]] GameManager* gameManager() const;
@@ -82,6 +87,7 @@ private:
     platform::InputSystem* m_input = nullptr;
     platform::ScriptedInput* m_pointer = nullptr;
     platform::PhysicsWorld* m_physics = nullptr;
+    platform::RenderSystem* m_render = nullptr;
     bool m_ok = false;
 };
 
