@@ -142,8 +142,13 @@ void PhysicsWorld::Impl::Resolve(Collider& c) {
     s.body = body;
     s.builtTrigger = trigger;
     if (body) {
-        const btTransform bodyFrame = PoseOf(body->transform());
-        s.local = bodyFrame.inverse() * ColliderFrame(c);
+        // A centred collider on the body's own object sits exactly at the body's frame; the
+        // computed product would carry rounding, and a body with one such collider then
+        // takes the shape itself instead of a compound around it.
+        if (&body->sceneObject() == &c.sceneObject() && c.Describe().center == glm::vec3(0.f))
+            s.local = btTransform::getIdentity();
+        else
+            s.local = PoseOf(body->transform()).inverse() * ColliderFrame(c);
         BodyState& bs = *body->m_state;
         (trigger ? bs.triggers : bs.solids).push_back(&c);
         bs.dirty = true;

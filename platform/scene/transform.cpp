@@ -12,9 +12,10 @@
 namespace platform {
 
 void Transform::MarkDirty() {
-    if (m_dirty) {
-        // Children may still be clean if they were read after this was last marked.
-    }
+    // A dirty transform has only dirty descendants: every mark reaches the whole subtree, and
+    // a read cleans a transform together with its ancestors, never below it. So the walk
+    // stops at the first transform already dirty.
+    if (m_dirty) return;
     m_dirty = true;
     for (const auto& ch : sceneObject().children()) ch->transform().MarkDirty();
 }
@@ -71,8 +72,16 @@ glm::vec3 Transform::eulerAngles() const { return EulerDegreesFromQuat(rotation(
 void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(QuatFromEulerDegrees(d)); }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
-    SetPosition(p);
-    SetRotation(q);
+    // SetPosition then SetRotation, the parent's matrices read once.
+    if (const Transform* par = parent()) {
+        m_localPosition = glm::vec3(par->worldToLocalMatrix() * glm::vec4(p, 1.f));
+        m_localRotation = glm::normalize(glm::inverse(par->rotation()) * q);
+    } else {
+        m_localPosition = p;
+        m_localRotation = glm::normalize(q);
+    }
+    m_changeCount += 2;
+    MarkDirty();
 }
 
 glm::vec3 Transform::lossyScale() const {
