@@ -89,13 +89,18 @@ void RegisterContentImporters(World& world, AssetDatabase& db) {
 
 bool FinishRun(World& world) {
     RenderSystem* render = world.FindSystem<RenderSystem>();
-    if (!render || render->screenshotPath().empty() || render->screenshotWritten()) return true;
-    std::cerr << "shuriken-chef: the screenshot " << render->screenshotPath() << " was not written ("
-              << (render->framesRendered() <= render->screenshotFrame()
-                      ? "the run ended after " + std::to_string(render->framesRendered()) + " frames"
-                      : std::string("see the log above"))
-              << ")\n";
-    return false;
+    if (!render) return true;
+    bool ok = true;
+    for (const RenderSystem::ScreenshotRequest& shot : render->screenshots()) {
+        if (shot.written) continue;
+        std::cerr << "shuriken-chef: the screenshot " << shot.path << " was not written ("
+                  << (render->framesRendered() <= shot.frame
+                          ? "the run ended after " + std::to_string(render->framesRendered()) + " frames"
+                          : std::string("see the log above"))
+                  << ")\n";
+        ok = false;
+    }
+    return ok;
 }
 
 bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<std::shared_ptr<void>>& keep) {
@@ -163,9 +168,10 @@ bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
     render->system = std::make_unique<RenderSystem>(world, std::move(device), window.get(), WindowSettings{}.vsync);
     render->window = std::move(window);
     if (!options.screenshot.empty()) {
-        long long frame = options.screenshotFrame;
-        if (frame < 0) frame = options.frames > 0 ? options.frames - 1 : 0;
-        render->system->RequestScreenshot(options.screenshot, frame);
+        if (options.screenshotFrames.empty())
+            render->system->RequestScreenshot(options.screenshot, options.frames > 0 ? options.frames - 1 : 0);
+        for (long long frame : options.screenshotFrames)
+            render->system->RequestScreenshot(options.ScreenshotFile(frame), frame);
     }
     keep.push_back(render);
 

@@ -49,7 +49,13 @@ int main(int argc, char** argv) {
     platform::AppSetup setup;
     setup.registerModules = [] { RegisterGameModules(); };
     setup.registerImporters = RegisterContentImporters;
-    setup.createSystems = CreateEngineSystems;
+    setup.createSystems = [](platform::World& world, const platform::AppOptions& o,
+                             std::vector<std::shared_ptr<void>>& keep) {
+        if (!CreateEngineSystems(world, o, keep)) return false;
+        // The report's per-frame checksum of the game's state (replays are compared by it).
+        if (!o.report.empty()) keep.push_back(std::make_shared<GameChecksum>(world));
+        return true;
+    };
     setup.finishRun = FinishRun;
     setup.extendReport = [](platform::World&, nlohmann::json& report) { report["game"] = GameReport::Build(); };
     return platform::Application::Run(options, setup);

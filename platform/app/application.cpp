@@ -173,8 +173,9 @@ bool Application::Frame() {
     double dt = m_options.fixedDt;
     if (!m_options.headless) {
         const auto now = std::chrono::steady_clock::now();
-        dt = m_frames == 0 ? m_options.fixedDt
-                           : std::chrono::duration<double>(now - m_last).count();
+        // A run that must repeat (a replay, an explicit --fixed-dt) steps by the fixed frame
+        // time in a window too; live play follows the clock.
+        if (!m_options.fixedStep && m_frames > 0) dt = std::chrono::duration<double>(now - m_last).count();
         m_last = now;
     }
     const auto begin = std::chrono::steady_clock::now();

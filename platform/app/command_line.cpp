@@ -89,6 +89,12 @@ bool AppOptions::Flag(std::string_view name) const {
     return v && *v == "true";
 }
 
+std::string AppOptions::ScreenshotFile(long long frame) const {
+    if (screenshotFrames.size() <= 1) return screenshot;
+    const fs::path p(screenshot);
+    return (p.parent_path() / (p.stem().string() + "-" + std::to_string(frame) + p.extension().string())).string();
+}
+
 const std::string* AppOptions::Value(std::string_view name) const {
     auto it = extra.find(name);
     return it == extra.end() ? nullptr : &it->second;
@@ -103,7 +109,10 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o, const std::vector<Ext
     std::string frames, fixedDt, seed, window, screenshotFrame, checkDir;
     cli.add_flag("--headless", o.headless, "No window, no sound device, no graphics calls; fixed frame time");
     cli.add_option("--frames", frames, "Stop after N frames (default: run until quit)")->type_name("N");
-    cli.add_option("--fixed-dt", fixedDt, "Real seconds per frame when headless (default: 1/60)")->type_name("SECONDS");
+    cli.add_option("--fixed-dt", fixedDt,
+                   "Seconds per frame when headless, replaying --input or given; a window then steps by it too "
+                   "(default: 1/60; live play in a window follows the clock)")
+        ->type_name("SECONDS");
     cli.add_option("--seed", seed, "Seed of the random source (default: 1)")->type_name("N");
     cli.add_option("--content", o.content, "Content folder (default: " + std::string(SC_CONTENT_DIR) + ")")->type_name("DIR");
     cli.add_option("--data-dir", o.dataDir,
@@ -118,8 +127,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o, const std::vector<Ext
                    "Write a PNG of one frame to FILE; renders offscreen when there is no display (default: none)")
         ->type_name("FILE");
     cli.add_option("--screenshot-frame", screenshotFrame,
-                   "Frame of the screenshot, from 0 (default: the last of --frames, else the first)")
-        ->type_name("N");
+                   "Frame of the screenshot, from 0 (default: the last of --frames, else the first); a list "
+                   "N,N,... writes one PNG per frame, FILE with -N before its extension")
+        ->type_name("N[,N...]");
     cli.add_option("--window", window, "Window size (default: 720x1280)")->type_name("WxH");
     cli.add_flag("--offscreen", o.offscreen, "Render without a display, through the offscreen driver");
     cli.add_flag("--mute", o.mute, "No sound output; sound sources still advance");
@@ -151,11 +161,23 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o, const std::vector<Ext
         if (!frames.empty())
             o.frames = ParseWhole<long long>("--frames", frames, 0, std::numeric_limits<long long>::max(), "a number of frames");
         if (!fixedDt.empty()) o.fixedDt = ParseSeconds("--fixed-dt", fixedDt, 1.0);
+        o.fixedStep = !fixedDt.empty() || !o.input.empty();
         if (!seed.empty())
             o.seed = ParseWhole<std::uint64_t>("--seed", seed, 0, std::numeric_limits<std::uint64_t>::max(), "a whole number");
-        if (!screenshotFrame.empty())
-            o.screenshotFrame = ParseWhole<long long>("--screenshot-frame", screenshotFrame, 0,
-                                                      std::numeric_limits<long long>::max(), "a frame number");
+        if (!screenshotFrame.empty()) {
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t comma = screenshotFrame.find(',', from);
+                const long long f = ParseWhole<long long>("--screenshot-frame", screenshotFrame.substr(from, comma - from), 0,
+                                                          std::numeric_limits<long long>::max(), "a frame number");
+                if (!o.screenshotFrames.empty() && f <= o.screenshotFrames.back())
+                    throw UsageError{"--screenshot-frame: frames must ascend without repeats, got " +
+                                     std::to_string(f) + " after " + std::to_string(o.screenshotFrames.back())};
+                o.screenshotFrames.push_back(f);
+                if (comma == std::string::npos) break;
+                from = comma + 1;
+            }
+        }
         if (!window.empty()) ParseWindow(window, o);
         if (check->count() > 0) o.checkContent = checkDir;
 
@@ -166,11 +188,11 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o, const std::vector<Ext
         if (o.headless && !o.recordInput.empty() && o.input.empty())
             throw UsageError{"--record-input: a headless run has no live pointer or keys to record; run in a window, "
                              "or add --input FILE to record a replayed run"};
-        if (o.screenshotFrame >= 0 && o.screenshot.empty())
+        if (!o.screenshotFrames.empty() && o.screenshot.empty())
             throw UsageError{"--screenshot-frame: needs --screenshot FILE"};
-        if (o.frames >= 0 && o.screenshotFrame >= o.frames && !o.screenshot.empty())
-            throw UsageError{"--screenshot-frame: frame " + std::to_string(o.screenshotFrame) + " is never reached in a run of " +
-                             std::to_string(o.frames) + " frames (frames count from 0)"};
+        if (o.frames >= 0 && !o.screenshotFrames.empty() && o.screenshotFrames.back() >= o.frames)
+            throw UsageError{"--screenshot-frame: frame " + std::to_string(o.screenshotFrames.back()) +
+                             " is never reached in a run of " + std::to_string(o.frames) + " frames (frames count from 0)"};
         if (!o.report.empty()) CheckWritable("--report", o.report);
         if (!o.screenshot.empty()) CheckWritable("--screenshot", o.screenshot);
         if (!o.recordInput.empty()) CheckWritable("--record-input", o.recordInput);

@@ -39,18 +39,25 @@ struct AppOptions {
     bool headless = false;
     bool offscreen = false;         // render through the offscreen driver, no display needed
     long long frames = -1;          // stop after this many frames; -1 runs until quit
-    double fixedDt = 1.0 / 60.0;    // real seconds per frame when headless
+    double fixedDt = 1.0 / 60.0;    // real seconds per frame when headless or fixedStep
+    bool fixedStep = false;         // a windowed run steps by fixedDt too (--input or --fixed-dt given)
     std::uint64_t seed = 1;
     std::string content;            // content root; default SC_CONTENT_DIR
     std::optional<std::string> dataDir;
     std::string report;             // JSON report written at exit
     std::string input, recordInput; // replay file to play / to write
     std::string screenshot;
-    long long screenshotFrame = -1;
+    // --screenshot-frame N[,N...]: the frames to picture, ascending, no repeats; empty = the
+    // last of --frames (else the first). With more than one, each goes to ScreenshotFile(frame).
+    std::vector<long long> screenshotFrames;
     int windowWidth = 720, windowHeight = 1280;
     bool mute = false;
     std::optional<std::string> checkContent;  // --check-content [DIR]: "" = the content folder
     std::string dumpSchema;                   // --dump-schema DIR
+
+    // Where the picture of `frame` goes: `screenshot` itself for a single frame, else
+    // `screenshot` with "-<frame>" before its extension (shot.png -> shot-120.png).
+    [[nodiscard]] std::string ScreenshotFile(long long frame) const;
 
     // The program's own options (ExtraOption), by name: "true" for a flag that was given.
     std::map<std::string, std::string, std::less<>> extra;

@@ -23,17 +23,21 @@ RenderSystem::RenderSystem(World& world, std::unique_ptr<GraphicsDevice> device,
 }
 
 RenderSystem::~RenderSystem() {
-    if (!m_shotPath.empty() && !m_shotWritten && m_frames <= m_shotFrame)
-        LogWarn("render: " + m_shotPath + ": frame " + std::to_string(m_shotFrame) +
-                " was never rendered (the run drew " + std::to_string(m_frames) +
-                "); no screenshot");
+    for (const ScreenshotRequest& shot : m_shots)
+        if (!shot.written && m_frames <= shot.frame)
+            LogWarn("render: " + shot.path + ": frame " + std::to_string(shot.frame) +
+                    " was never rendered (the run drew " + std::to_string(m_frames) +
+                    "); no screenshot");
     m_world.RemoveSystem(this);
 }
 
 void RenderSystem::RequestScreenshot(std::string path, std::int64_t frame) {
-    m_shotPath = std::move(path);
-    m_shotFrame = frame < 0 ? 0 : frame;
-    m_shotWritten = false;
+    m_shots.push_back({std::move(path), frame < 0 ? 0 : frame, false});
+}
+
+bool RenderSystem::screenshotWritten() const {
+    return !m_shots.empty() &&
+           std::all_of(m_shots.begin(), m_shots.end(), [](const ScreenshotRequest& s) { return s.written; });
 }
 
 int RenderSystem::AddContributor(Contributor fn, int layer, const void* tag) {
@@ -96,13 +100,14 @@ void RenderSystem::OnRender() {
     m_renderer.Render(m_list, m_view, light ? light->ToLighting() : Lighting{},
                       static_cast<float>(clock.time()));
 
-    if (!m_shotPath.empty() && !m_shotWritten && m_frames == m_shotFrame) {
+    for (ScreenshotRequest& shot : m_shots) {
         // Tried once either way: m_frames moves past the frame.
+        if (shot.written || shot.frame != m_frames) continue;
         if (IsHeadless())
-            LogWarn("render: " + m_shotPath +
+            LogWarn("render: " + shot.path +
                     ": no screenshot in a headless run (no graphics calls are made)");
-        else if ((m_shotWritten = m_renderer.SaveScreenshot(m_shotPath)))
-            LogInfo("render: wrote screenshot " + m_shotPath + " of frame " +
+        else if ((shot.written = m_renderer.SaveScreenshot(shot.path)))
+            LogInfo("render: wrote screenshot " + shot.path + " of frame " +
                     std::to_string(m_frames));
     }
     if (m_window) m_window->Present();

@@ -39,13 +39,17 @@ public:
     [[nodiscard]] bool IsHeadless() const { return m_device->IsHeadless(); }
 
     // Writes a PNG of the frame with index `frame` (0 = the first frame rendered by this
-    // system). A headless run logs that it cannot and writes nothing.
+    // system) to `path`. Requests add up: one run can take pictures of several frames. A
+    // headless run logs that it cannot and writes nothing.
     void RequestScreenshot(std::string path, std::int64_t frame);
-    // Whether the requested screenshot was written (false when its frame came but the file
-    // could not be written, or a headless run could not draw it).
-    [[nodiscard]] bool screenshotWritten() const { return m_shotWritten; }
-    [[nodiscard]] const std::string& screenshotPath() const { return m_shotPath; }
-    [[nodiscard]] std::int64_t screenshotFrame() const { return m_shotFrame; }
+    struct ScreenshotRequest {
+        std::string path;
+        std::int64_t frame = 0;
+        bool written = false;  // false when its frame came but the file could not be written
+    };
+    [[nodiscard]] const std::vector<ScreenshotRequest>& screenshots() const { return m_shots; }
+    // Whether every requested screenshot was written (false when none was requested).
+    [[nodiscard]] bool screenshotWritten() const;
 
     using Contributor = std::function<void(DrawList&, const CameraView&)>;
     // Draw layers of the contributors, drawn in ascending order after the scene's meshes.
@@ -85,9 +89,7 @@ private:
     int m_nextKey = 1;
     std::int64_t m_frames = 0;
     int m_appliedVsync = -2;
-    std::string m_shotPath;
-    std::int64_t m_shotFrame = -1;
-    bool m_shotWritten = false;
+    std::vector<ScreenshotRequest> m_shots;
 };
 
 }  // namespace platform
