@@ -1,0 +1,165 @@
+// Whole runs of the real executable, headless: a scripted session (start, eight throws up
+// through the falling fruit, the level won) is played with --record-input, the record is
+// replayed twice, and the reports must agree frame for frame. The report's per-frame state
+// hashes name the first frame at which two runs part, so a failure says where to look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/prefs/prefs_store.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kFrames = 1100;  // the level is won at about frame 900
+
+struct Throw {
+    int frame;   // the press; the drag follows over six frames, the release two later
+    int dx, dy;  // drag in pixels from (360, 400)
+};
+// Up and a little to either side: the shuriken crosses the arc of spawn points and the fruit
+// falling from it, hits the ceiling and comes back down.
+constexpr Throw kThrows[] = {{120, 0, 220},  {210, -60, 220}, {300, 60, 220},  {390, 0, 200},
+                             {480, -120, 200}, {570, 120, 200}, {660, 30, 230}, {750, -30, 230}};
+constexpr int kReleaseDelay = 8;
+
+// The session as a replay file; `shift` moves the line `shiftLine` (0-based, among events)
+// by that many frames, for the sensitivity check.
+std::string SessionScript(int shiftLine = -1, int shift = 0) {
+    std::ostringstream out;
+    int line = 0;
+    auto event = [&](int frame, const char* what, int x, int y) {
+        out << frame + (line++ == shiftLine ? shift : 0) << " " << what << " " << x << " " << y << "\n";
+    };
+    // A tap on "TAP TO START" (texts let presses through to the start area).
+    event(40, "down", 360, 700);
+    event(42, "up", 360, 700);
+    for (const Throw& t : kThrows) {
+        event(t.frame, "down", 360, 400);
+        for (int i = 1; i <= 6; ++i) event(t.frame + i, "move", 360 + t.dx * i / 6, 400 + t.dy * i / 6);
+        event(t.frame + kReleaseDelay, "up", 360 + t.dx, 400 + t.dy);
+    }
+    return out.str();
+}
+
+struct RunResult {
+    json report;
+    json game;
+    int storedMoney = -1;
+};
+
+// The frame at which two runs' states first differ (null when every frame agrees).
+std::optional<int> FirstDivergence(const json& a, const json& b) {
+    const json& pa = a.at("checksum").at("perFrame");
+    const json& pb = b.at("checksum").at("perFrame");
+    const std::size_t n = std::min(pa.size(), pb.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (pa[i] != pb[i]) return static_cast<int>(i);
+    if (pa.size() != pb.size()) return static_cast<int>(n);
+    return std::nullopt;
+}
+
+std::string Describe(const std::optional<int>& frame) {
+    return frame ? "the runs part at frame " + std::to_string(*frame) : std::string("every frame agrees");
+}
+
+class Replay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = fs::path(SC_REPLAY_WORK) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(work);
+        fs::create_directories(work);
+    }
+    // One headless run from an empty settings folder (stored money and level would change
+    // the run): `input` played, `args` added.
+    RunResult Play(const std::string& name, const fs::path& input, const std::string& args = "") {
+        const fs::path data = work / (name + "-data");
+        const fs::path report = work / (name + ".json");
+        const std::string cmd = std::string(SC_GAME_EXE) + " --headless --frames " + std::to_string(kFrames) +
+                                " --data-dir " + data.string() + " --input " + input.string() + " --report " +
+                                report.string() + " " + args + " > " + (work / (name + ".log")).string() + " 2>&1";
+        RunResult run;
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(report);
+        if (!in) {
+            ADD_FAILURE() << "no report from " << cmd;
+            return run;
+        }
+        run.report = json::parse(in);
+        run.game = run.report.at("game");
+        std::unique_ptr<platform::PrefsStore> prefs = platform::PrefsStore::Open(data);
+        if (prefs) run.storedMoney = prefs->GetInt("CurrentMoney", -1);
+        return run;
+    }
+    fs::path Write(const std::string& name, const std::string& text) {
+        const fs::path p = work / name;
+        std::ofstream(p) << text;
+        return p;
+    }
+
+    fs::path work;
+};
+
+TEST_F(Replay, ARecordedSessionReplaysFrameForFrame) {
+    const fs::path script = Write("script.txt", SessionScript());
+    const fs::path record = work / "record.txt";
+    const RunResult played = Play("played", script, "--seed 7 --record-input " + record.string());
+    // The session did what it was written for: it started, threw eight times, sliced fruit
+    // whose pieces paid in the blender, and won the level.
+    ASSERT_TRUE(played.game.is_object());
+    EXPECT_EQ(played.game.at("throws"), 8);
+    EXPECT_EQ(played.game.at("outcome"), "Victory");
+    EXPECT_GT(played.storedMoney, 0) << "no piece reached the blender";
+    EXPECT_EQ(played.game.at("checksum").at("frames"), kFrames);
+    EXPECT_EQ(played.game.at("checksum").at("perFrame").size(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(played.report.at("log").at("error"), 0);
+
+    const RunResult first = Play("replay-1", record, "--seed 7");
+    const RunResult second = Play("replay-2", record, "--seed 7");
+    EXPECT_EQ(first.game, second.game) << Describe(FirstDivergence(first.game, second.game));
+    EXPECT_EQ(played.game, first.game) << Describe(FirstDivergence(played.game, first.game));
+    EXPECT_EQ(played.storedMoney, first.storedMoney);
+    EXPECT_EQ(first.storedMoney, second.storedMoney);
+    EXPECT_EQ(first.report.at("input"), second.report.at("input"));
+}
+
+// The checksum sees a real divergence: one event a frame late changes the run from that
+// frame on; another seed changes where the fruit appear.
+TEST_F(Replay, OneEventAFrameLateOrAnotherSeedShowsFromItsFrame) {
+    const RunResult base = Play("base", Write("base.txt", SessionScript()), "--seed 7");
+    ASSERT_TRUE(base.game.is_object());
+    // Events in script order: the start tap (0, 1), then eight per throw (down, six moves, up).
+    const int thirdPress = 2 + 2 * 8, thirdRelease = thirdPress + 7;
+    const struct {
+        const char* name;
+        int line;
+        int firstDifferentFrame;
+    } cases[] = {
+        {"third-press", thirdPress, kThrows[2].frame},                   // slow motion begins a frame later
+        {"third-release", thirdRelease, kThrows[2].frame + kReleaseDelay}, // the throw leaves a frame later
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult moved = Play(c.name, Write(std::string(c.name) + ".txt", SessionScript(c.line, 1)), "--seed 7");
+        ASSERT_TRUE(moved.game.is_object());
+        EXPECT_NE(moved.game.at("checksum").at("value"), base.game.at("checksum").at("value"));
+        EXPECT_EQ(FirstDivergence(base.game, moved.game), c.firstDifferentFrame);
+    }
+    const RunResult seeded = Play("seed-8", work / "base.txt", "--seed 8");
+    ASSERT_TRUE(seeded.game.is_object());
+    const std::optional<int> parted = FirstDivergence(base.game, seeded.game);
+    ASSERT_TRUE(parted.has_value()) << "another seed gave the same run";
+    EXPECT_GT(*parted, 40) << "nothing random happens before the level starts";
+    EXPECT_LT(*parted, kThrows[0].frame) << "the first fruit appear before the first throw";
+}
+
+}  // namespace
