@@ -10,7 +10,11 @@ std::string ContentPlace(const GameComponent& component) {
     std::string file = !scene                   ? "(template)"
                        : !scene->path().empty() ? scene->path()
                                                 : scene->name();
-    return file + ": " + path;
+    return file + ": \"" + path + "\"";
+}
+
+std::string ContentMessage(const GameComponent& component, std::string_view what) {
+    return component.GetType().name() + ": " + ContentPlace(component) + ": " + std::string(what);
 }
 
 bool CheckRequiredReferences(const GameComponent& component,
@@ -23,8 +27,8 @@ bool CheckRequiredReferences(const GameComponent& component,
         missing += r.field;
     }
     if (missing.empty()) return true;
-    LogError(component.GetType().name() + ": " + ContentPlace(component) + ": " + missing +
-                 " not set; " + std::string(consequence),
-             &component);
+    std::string message = "required reference not set: " + missing;
+    if (!consequence.empty()) message += "; " + std::string(consequence);
+    LogError(ContentMessage(component, message), &component);
     return false;
 }

@@ -65,7 +65,7 @@ void PlayerController::onDestroyed() {
 void PlayerController::onValuesEdited() {
     for (float* scale : {&timeScaleMinMax.x, &timeScaleMinMax.y}) {
         if (*scale >= kMinTimeScale) continue;
-        LogError("PlayerController: " + ContentPlace(*this) + ": timeScaleMinMax " +
+        LogError(ContentMessage(*this, "timeScaleMinMax ") +
                      std::to_string(*scale) + " would stop time; raised to " +
                      std::to_string(kMinTimeScale),
                  this);

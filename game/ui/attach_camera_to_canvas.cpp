@@ -2,7 +2,7 @@
 
 #include "framework/core/log.h"
 #include "game/flow/game_manager.h"
-#include "game/ui/ui_checks.h"
+#include "game/core/required_references.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 
@@ -13,7 +13,7 @@ void AttachCameraToCanvas::OnReassignedGameManager() {
 void AttachCameraToCanvas::AttachCamera() {
     auto* canvas = GetComponent<platform::Canvas>();
     if (!canvas) {
-        LogError("ui: " + DescribePlace(*this) + ": no Canvas on this object", this);
+        LogError(ContentMessage(*this, "no Canvas on this object; no camera is attached"), this);
         return;
     }
     canvas->SetWorldCamera(platform::Camera::main(world()));

@@ -1,7 +1,7 @@
 #include "game/ui/ui3d_button.h"
 
 #include "framework/audio/sound_manager.h"
-#include "game/ui/ui_checks.h"
+#include "game/core/required_references.h"
 
 void UI3D_Button::onCreated() {
     Button::onCreated();
@@ -42,8 +42,10 @@ bool UI3D_Button::HasLook() {
     if (ButtonData.bodyImage && ButtonData.imageShadow) return true;
     if (!m_reported) {
         m_reported = true;
-        CheckRequiredFields(*this, {{"ButtonData.bodyImage", bool(ButtonData.bodyImage)},
-                                    {"ButtonData.imageShadow", bool(ButtonData.imageShadow)}});
+        CheckRequiredReferences(*this,
+                                {{"ButtonData.bodyImage", bool(ButtonData.bodyImage)},
+                                 {"ButtonData.imageShadow", bool(ButtonData.imageShadow)}},
+                                "the button keeps its authored look");
     }
     return false;
 }

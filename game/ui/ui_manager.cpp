@@ -10,7 +10,7 @@
 #include "game/flow/game_manager.h"
 #include "game/player/player_controller.h"
 #include "game/ui/audio_button_ui.h"
-#include "game/ui/ui_checks.h"
+#include "game/core/required_references.h"
 #include "platform/tween/transform_tweens.h"
 #include "platform/tween/tween_system.h"
 
@@ -37,19 +37,21 @@ void UiManager::Reflect(TypeBuilder<UiManager>& t) {
 
 void UiManager::onCreated() {
     ServiceDependencyBehaviour<UiManager>::onCreated();
-    CheckRequiredFields(*this, {{"mainCanvas", bool(mainCanvas)},
-                                {"loadingPanel", bool(loadingPanel)},
-                                {"finishUiHolder", bool(finishUiHolder)},
-                                {"coinCounterTxt", bool(coinCounterTxt)},
-                                {"comboTxt", bool(comboTxt)},
-                                {"comboHightlightTxt", bool(comboHightlightTxt)},
-                                {"slider", bool(slider)}});
+    CheckRequiredReferences(*this,
+                            {{"mainCanvas", bool(mainCanvas)},
+                             {"loadingPanel", bool(loadingPanel)},
+                             {"finishUiHolder", bool(finishUiHolder)},
+                             {"coinCounterTxt", bool(coinCounterTxt)},
+                             {"comboTxt", bool(comboTxt)},
+                             {"comboHightlightTxt", bool(comboHightlightTxt)},
+                             {"slider", bool(slider)}},
+                            "the interface runs without them");
     AudioButtonUI::ApplyStoredSound();
     InitializeStatePanels();
     if (CurrencyManager* currency = CurrencyManager::Instance())
         currency->AddMoneyChangeListener(this, &UiManager::UpdateMoneyCounter);
     else
-        LogError("ui: " + DescribePlace(*this) + ": no CurrencyManager; the money counter stays as authored", this);
+        LogError(ContentMessage(*this, "no CurrencyManager; the money counter stays as authored"), this);
     if (SceneHandler* scenes = SceneHandler::Instance()) {
         scenes->OnLoadingStarted.Add(this, &UiManager::ShowLoadingPanel);
         scenes->OnLoadingFinished.Add(this, &UiManager::HideLoadingPanel);

@@ -3,28 +3,29 @@
 #include "framework/core/log.h"
 #include "game/economy/currency_manager.h"
 #include "game/extensions.h"
-#include "game/ui/ui_checks.h"
+#include "game/core/required_references.h"
 #include "platform/render/texture_asset.h"
 
 void UpgradeSlotUI::onCreated() {
     if (!upgradeSo) return;
-    if (!CheckRequiredFields(*this, {{"upgradeBtn", bool(upgradeBtn)},
-                                     {"image", bool(image)},
-                                     {"moneyIcon", bool(moneyIcon)},
-                                     {"costTxt", bool(costTxt)},
-                                     {"nameTxt", bool(nameTxt)},
-                                     {"levelTxt", bool(levelTxt)},
-                                     {"descriptionTxt", bool(descriptionTxt)}}))
+    if (!CheckRequiredReferences(*this,
+                                 {{"upgradeBtn", bool(upgradeBtn)},
+                                  {"image", bool(image)},
+                                  {"moneyIcon", bool(moneyIcon)},
+                                  {"costTxt", bool(costTxt)},
+                                  {"nameTxt", bool(nameTxt)},
+                                  {"levelTxt", bool(levelTxt)},
+                                  {"descriptionTxt", bool(descriptionTxt)}},
+                                 "the slot stays inert"))
         return;
     if (upgradeSo->levels.empty()) {
-        LogError("ui: " + DescribePlace(*this) + ": the upgrade \"" + upgradeSo->name() +
-                     "\" has no levels",
+        LogError(ContentMessage(*this, "the upgrade \"" + upgradeSo->name() + "\" has no levels; the slot stays inert"),
                  this);
         return;
     }
     CurrencyManager* currency = CurrencyManager::Instance();
     if (!currency) {
-        LogError("ui: " + DescribePlace(*this) + ": no CurrencyManager; the slot stays inert", this);
+        LogError(ContentMessage(*this, "no CurrencyManager; the slot stays inert"), this);
         return;
     }
     m_wired = true;

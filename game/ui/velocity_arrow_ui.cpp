@@ -8,7 +8,7 @@
 
 #include "game/camera/camera_controller.h"
 #include "game/player/player_controller.h"
-#include "game/ui/ui_checks.h"
+#include "game/core/required_references.h"
 
 void VelocityArrowUI::Reflect(TypeBuilder<VelocityArrowUI>& t) {
     t.field("dPlayerController", &VelocityArrowUI::dPlayerController).hidden().notStored().marker(DependencyAttribute{});
@@ -19,7 +19,8 @@ void VelocityArrowUI::Reflect(TypeBuilder<VelocityArrowUI>& t) {
 }
 
 void VelocityArrowUI::onCreated() {
-    m_ready = CheckRequiredFields(*this, {{"arrowHolder", bool(arrowHolder)}, {"arrowImg", bool(arrowImg)}});
+    m_ready = CheckRequiredReferences(*this, {{"arrowHolder", bool(arrowHolder)}, {"arrowImg", bool(arrowImg)}},
+                                      "the aim arrow is not shown");
 }
 
 void VelocityArrowUI::onFrame() {

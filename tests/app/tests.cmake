@@ -5,7 +5,11 @@ add_test(NAME app.HeadlessRunReportsTheNinePersistentObjects
 add_test(NAME app.BrokenFirstSceneFailsTheStartWithAMessage
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-test-bad
           -DMODE=bad -P ${PROJECT_SOURCE_DIR}/tests/app/check_run.cmake)
+add_test(NAME app.HeadlessReplayStartsTheGameAndThrows
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/app-test-throw
+          -DMODE=throw -P ${PROJECT_SOURCE_DIR}/tests/app/check_run.cmake)
 set_tests_properties(app.HeadlessRunReportsTheNinePersistentObjects app.BrokenFirstSceneFailsTheStartWithAMessage
+                     app.HeadlessReplayStartsTheGameAndThrows
   PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 120)
 
 # Command line, start-up failures, content checks and the generated content reference.

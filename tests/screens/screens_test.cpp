@@ -156,19 +156,12 @@ TEST_F(Screens, TheIntroShowsTheTitleAndASlotPerUpgradeOnEveryScreen) {
     }
 }
 
-// The win panel: the game's content with a stand-in gameplay scene (a camera, the first level
-// and a game state machine, no player), and the developer panel's "Win level" pressed.
+// The win panel over the real gameplay scene: the developer panel's "Win level" pressed on
+// the Intro.
 TEST_F(Screens, TheWinPanelShowsItsCardContinueKeyAndConfetti) {
-    const fs::path content = work / "content";
-    fs::copy(SC_CONTENT_DIR, content, fs::copy_options::recursive);
-    std::ofstream(content / "Scenes" / "Gameplay.scene.json") << R"({"objects": [
-      {"id": 1, "name": "Main Camera", "tag": "MainCamera", "position": [0, 6.5, -14],
-       "components": [{"id": 2, "class": "Camera", "fields": {"fieldOfView": 60}}]},
-      {"id": 3, "name": "Game Manager", "components": [{"id": 4, "class": "GameManager",
-        "fields": {"levels": [{"template": "Levels/Level1.template.json"}]}}]}]})";
     // DEV at the left edge, then "Win level" at the top of the menu that opens beside it.
     Run("720x1280", 111, 110, "30 down 40 640\n32 up 40 640\n50 down 203 816\n52 up 203 816\n60 down 40 640\n62 up 40 640\n",
-        "--dev --content " + content.string(), "ObjectFactory: no template set");
+        "--dev");
     // Layout boxes: the card (580x560) is centred on the screen, 640 units up. Confetti falls
     // over everything, so each colour must fill most of its box rather than one pixel.
     const ButtonLook green = LookOf(kGreenButton);

@@ -18,6 +18,7 @@
 #include "platform/tween/tween_system.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/ui_system.h"
+#include "tests/support/ui_query.h"
 #include "tests/support/world_fixture.h"
 
 namespace uitest {
@@ -70,30 +71,9 @@ protected:
     platform::ScriptedInput& driver() { return *input->SourceAs<platform::ScriptedInput>(); }
 
     // The object at `path` ("Canvas/Intro/Upgrades/...") of the interface scene, or null.
-    SceneObject* Find(const std::string& path) const {
-        const Scene* ui = world->FindScene("Interface");
-        if (!ui) return nullptr;
-        std::size_t start = 0, slash = path.find('/');
-        SceneObject* o = ui->FindRoot(path.substr(0, slash));
-        while (o && slash != std::string::npos) {
-            start = slash + 1;
-            slash = path.find('/', start);
-            const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            SceneObject* next = nullptr;
-            for (const auto& c : o->children())
-                if (c->name() == name) next = c.get();
-            o = next;
-        }
-        return o;
-    }
-    // Centre of an object's rect on screen, pixels (the UI is laid out first: a headless
-    // run draws nothing, so only presses lay it out).
-    glm::vec2 ScreenCentre(const SceneObject& o) {
-        platform::LayoutUi(*world, kScreen);
-        const auto* rect = o.GetComponent<platform::RectLayout>();
-        const glm::vec2 local = rect->localMin() + rect->size() * 0.5f;
-        return glm::vec2(o.transform().localToWorldMatrix() * glm::vec4(local, 0.f, 1.f));
-    }
+    SceneObject* Find(const std::string& path) const { return testsupport::FindInScene(*world, "Interface", path); }
+    // Centre of an object's rect on screen, pixels.
+    glm::vec2 ScreenCentre(const SceneObject& o) { return testsupport::ScreenCentre(*world, o, kScreen); }
     // A tap at `p`: down, and up two frames later.
     void Tap(glm::vec2 p) {
         driver().Press(p.x, p.y);

@@ -132,7 +132,9 @@ TEST_F(Button3D, AMissingBodyIsOneContentErrorNamingThePlace) {
     p.button->OnPointerDown();
     p.button->OnPointerUp();
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_EQ(log.Count(LogLevel::Error, "\"Canvas/ButtonHolder/Button\" UI3D_Button: required reference not set: ButtonData.bodyImage"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error,
+                        "UI3D_Button: Untitled: \"Canvas/ButtonHolder/Button\": required reference not set: ButtonData.bodyImage; the button keeps its authored look"),
+              1);
 }
 
 }  // namespace

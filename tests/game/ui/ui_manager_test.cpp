@@ -235,7 +235,9 @@ TEST_F(UiManagerTest, MissingRequiredReferencesAreOneErrorNamingTheFileAndPlace)
     ui->comboTxt = nullptr;
     ui->slider = nullptr;
     Build();
-    EXPECT_EQ(log.Count(LogLevel::Error, "\"Canvas/Interface\" UiManager: required reference not set: comboTxt, slider"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error,
+                        "UiManager: Scenes/Boot.scene.json: \"Canvas/Interface\": required reference not set: comboTxt, slider; the interface runs without them"),
+              1);
     ui->OnFinish(GameOutcome::Victory);
     Combo(4);  // skipped without a label
 }

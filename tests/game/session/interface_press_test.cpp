@@ -1,0 +1,162 @@
+// Presses in the whole game: a press that goes down on an interface button belongs to the
+// interface from press to release; it never aims, slows time or throws, even when the
+// pointer is dragged off the button before the release. The same drag on the open room
+// aims (the aim arrow shows) and throws. On the Intro, a press on an upgrade slot's button
+// buys without starting the level. Also: the chef's ragdoll never sits under a moved parent
+// (only the invisible marker and the anchors move).
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "game/character/character_visuals.h"
+#include "game/economy/currency_manager.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/game_report.h"
+#include "game/player/player_controller.h"
+#include "game/ui/audio_button_ui.h"
+#include "platform/prefs/prefs_store.h"
+#include "tests/support/game_session.h"
+#include "tests/support/ui_query.h"
+
+using testsupport::GameSession;
+
+namespace {
+
+struct PressCase {
+    const char* name;
+    const char* button;  // interface object pressed; null: an empty spot of the room
+};
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PressInPlay : public ::testing::TestWithParam<PressCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.ok());
+        ASSERT_TRUE(game.StartPlaying());
+        ASSERT_TRUE(game.FramesUntil([this] { return Find("Canvas/In Game") && Find("Canvas/In Game")->activeSelf(); }, 60));
+        game.Frames(2);
+        ASSERT_EQ(game.gameManager()->CurrentGameState(), GameState::InGame);
+    }
+    platform::SceneObject* Find(const char* path) { return testsupport::FindInScene(game.world(), "Interface", path); }
+
+    GameSession game;
+};
+
+TEST_P(PressInPlay, APressOnAButtonNeitherAimsNorThrowsOneOnTheRoomDoes) {
+    const PressCase& c = GetParam();
+    PlayerController* player = game.player();
+    ASSERT_NE(player, nullptr);
+    platform::SceneObject* arrow = Find("Canvas/In Game/Aim/Arrow Holder/Arrow");
+    ASSERT_NE(arrow, nullptr);
+    glm::vec2 at{360.f, 500.f};
+    if (c.button) {
+        platform::SceneObject* button = Find(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        at = testsupport::ScreenCentre(game.world(), *button);
+    }
+    const bool soundBefore = AudioButtonUI::IsSoundOn();
+    const int throwsBefore = GameReport::Counters().throws;
+
+    // Press, hold, drag 250 pixels down (off any button), release.
+    game.pointer().Press(at.x, at.y);
+    for (int i = 1; i <= 10; ++i) {
+        game.Frames(1);
+        game.pointer().Move(at.x, at.y - 25.f * static_cast<float>(i));
+    }
+    game.Frames(1);
+    const bool aimed = player->isAiming();
+    const bool arrowShown = arrow->activeInHierarchy();
+    const float timeScale = game.world().clock().timeScale();
+    game.pointer().Release(at.x, at.y - 250.f);
+    game.Frames(2);
+
+    const bool onButton = c.button != nullptr;
+    EXPECT_EQ(aimed, !onButton);
+    EXPECT_EQ(arrowShown, !onButton) << "the aim arrow shows only while aiming";
+    if (onButton) {
+        EXPECT_NEAR(timeScale, 1.f, 1e-3f) << "no slow motion";
+    } else {
+        EXPECT_LT(timeScale, 0.9f) << "slow motion while aiming";
+    }
+    EXPECT_EQ(GameReport::Counters().throws - throwsBefore, onButton ? 0 : 1);
+    EXPECT_FALSE(player->isAiming());
+    EXPECT_FALSE(arrow->activeInHierarchy());
+    // The sound key switches only on a release over it; this drag ended elsewhere.
+    EXPECT_EQ(AudioButtonUI::IsSoundOn(), soundBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PressInPlay,
+                         ::testing::Values(PressCase{"SoundKey", "Canvas/Top Bar/Sound Button"},
+                                           PressCase{"OpenRoom", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PressOnTheIntro, ATapOnASlotButtonBuysAndNeitherStartsNorThrows) {
+    GameSession game;
+    ASSERT_TRUE(game.ok());
+    ASSERT_TRUE(game.FramesUntil(
+        [&] { return testsupport::FindInScene(game.world(), "Interface", "Canvas/Intro/Upgrades") != nullptr; }, 120));
+    game.Frames(3);
+    ASSERT_NE(CurrencyManager::Instance(), nullptr);
+    CurrencyManager::Instance()->AddMoney(100);
+    game.Frames(1);
+    platform::SceneObject* button =
+        testsupport::FindInScene(game.world(), "Interface", "Canvas/Intro/Upgrades/Duration Slot/Buy Button");
+    ASSERT_NE(button, nullptr);
+    const glm::vec2 at = testsupport::ScreenCentre(game.world(), *button);
+    game.pointer().Press(at.x, at.y);
+    game.pointer().Release(at.x, at.y, 2);
+    game.Frames(6);
+    EXPECT_EQ(game.prefs().GetInt("UpgradeLevel_DurationUpgrade", -1), 1) << "the tap bought the level";
+    ASSERT_NE(game.gameManager(), nullptr);
+    EXPECT_EQ(game.gameManager()->CurrentGameState(), GameState::Intro) << "and did not start the level";
+    EXPECT_EQ(GameReport::Counters().throws, 0);
+    EXPECT_FALSE(game.player()->isAiming());
+}
+
+// The chef's container and ragdoll folder stay where they were authored through throws,
+// locks and frees: only "Chef Marker" (the chef follower's target) and the two anchors move,
+// so no physics body is carried by a moved parent.
+TEST(ChefHierarchy, OnlyTheMarkerAndAnchorsMoveNeverARagdollParent) {
+    GameSession game;
+    ASSERT_TRUE(game.ok());
+    ASSERT_TRUE(game.StartPlaying());
+    game.Frames(2);
+    CharacterVisuals* chef = game.chef();
+    ASSERT_NE(chef, nullptr);
+    platform::Transform& root = chef->transform();
+    platform::SceneObject* ragdoll = nullptr;
+    platform::SceneObject* marker = nullptr;
+    for (const auto& c : chef->sceneObject().children()) {
+        if (c->name() == "Ragdoll") ragdoll = c.get();
+        if (c->name() == "Chef Marker") marker = c.get();
+    }
+    ASSERT_NE(ragdoll, nullptr);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ(chef->chefReplicate->GetTo(), &marker->transform()) << "the chef follower moves the marker";
+    EXPECT_TRUE(marker->children().empty()) << "nothing hangs under the marker";
+    const glm::vec3 rootAt = root.position(), ragdollAt = ragdoll->transform().position();
+    const glm::quat rootTurn = root.rotation(), ragdollTurn = ragdoll->transform().rotation();
+
+    bool freed = false;
+    for (int round = 0; round < 6; ++round) {
+        const float dx = round % 2 ? 120.f : -120.f;
+        game.pointer().Press(360.f, 500.f);
+        for (int i = 1; i <= 6; ++i) {
+            game.Frames(1);
+            game.pointer().Move(360.f + dx * static_cast<float>(i) / 6.f, 500.f + 40.f * static_cast<float>(i));
+        }
+        game.Frames(1);
+        game.pointer().Release(360.f + dx, 740.f);
+        game.Frames(40);
+        freed = freed || !chef->IsAttached();
+        EXPECT_EQ(root.position(), rootAt);
+        EXPECT_EQ(ragdoll->transform().position(), ragdollAt);
+        EXPECT_EQ(root.rotation(), rootTurn);
+        EXPECT_EQ(ragdoll->transform().rotation(), ragdollTurn);
+    }
+    EXPECT_TRUE(freed) << "the throws were fast enough to free the chef";
+}
+
+}  // namespace
