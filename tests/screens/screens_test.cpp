@@ -185,4 +185,59 @@ TEST_F(Screens, TheWinPanelShowsItsCardContinueKeyAndConfetti) {
     EXPECT_GT(shot.CountInLayout(-360.f, 0.f, 360.f, 340.f, confetti), 150);
 }
 
+// The in-game screen during a drag on the real gameplay scene: the aim arrow stands on the
+// shuriken and points where the drag goes, its gold head at the tip; the time bar, the
+// sound key and the money coin are in place. Two drags from the same press (straight up,
+// and to the right and down) in otherwise identical runs show that the arrow turns with it.
+TEST_F(Screens, TheAimArrowPointsWhereTheDragGoesOverTheInGameScreen) {
+    const Rgb head = ToRgb({1.f, 0.82f, 0.25f, 1.f});
+    auto isHead = [&](Rgb c) { return Near(c, head, 8); };
+    struct Spot {
+        int count = 0;
+        float x = 0.f, y = 0.f;  // centroid, screen pixels from the bottom left
+    };
+    // The head's gold below the top bar (the coin is gold too).
+    auto headSpot = [&] {
+        Spot s;
+        for (int y = 0; y < shot.h - 150; ++y)
+            for (int x = 0; x < shot.w; ++x)
+                if (isHead(shot.AtPixel(static_cast<float>(x), static_cast<float>(y)))) {
+                    ++s.count;
+                    s.x += static_cast<float>(x);
+                    s.y += static_cast<float>(y);
+                }
+        if (s.count > 0) {
+            s.x /= static_cast<float>(s.count);
+            s.y /= static_cast<float>(s.count);
+        }
+        return s;
+    };
+    // Tap to start, press at frame 80, drag until frame 100, still held at the shot.
+    const std::string start = "40 down 360 640\n42 up 360 640\n80 down 360 500\n";
+    Run("720x1280", 111, 110, start + "90 move 360 600\n100 move 360 680\n");
+    const Spot up = headSpot();
+    // HUD: the time bar's green fill at the top centre, the sound key's face at the top left,
+    // the coin of the money counter at the top right.
+    const Rgb fill = ToRgb({0.45f, 0.9f, 0.35f, 1.f});
+    EXPECT_TRUE(Near(shot.AtLayout(-86.f, 1280.f - 63.f), fill, 8)) << shot.AtLayout(-86.f, 1280.f - 63.f);
+    const ButtonLook blue = LookOf({0.24f, 0.55f, 1.f, 1.f});
+    EXPECT_TRUE(Near(shot.AtPixel(66.f, 1280.f - 40.f), blue.face, 8)) << shot.AtPixel(66.f, 1280.f - 40.f);
+    auto gold = [](Rgb c) { return c.r > 225 && c.g > 150 && c.g < 215 && c.b < 90; };
+    const Rgb coin = shot.AtPixel(shot.w - (190.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
+    EXPECT_TRUE(gold(coin)) << coin;
+
+    Run("720x1280", 111, 110, start + "90 move 460 450\n100 move 540 420\n");
+    const Spot right = headSpot();
+
+    // The head is drawn (a 64-pixel icon) in both, and turned with the drag: straight above the
+    // shuriken for the upward drag, well to the right of and below that for the other.
+    EXPECT_GT(up.count, 600);
+    EXPECT_GT(right.count, 600);
+    EXPECT_NEAR(up.x, 360.f, 40.f) << "the shuriken hangs at the middle of the room";
+    EXPECT_GT(right.x - up.x, 100.f);
+    EXPECT_GT(up.y - right.y, 150.f);
+    EXPECT_TRUE(isHead(shot.AtPixel(right.x, right.y))) << "gold at the tip: " << shot.AtPixel(right.x, right.y);
+}
+
+
 }  // namespace
