@@ -214,7 +214,9 @@ TEST_F(Screens, TheAimArrowPointsWhereTheDragGoesOverTheInGameScreen) {
     };
     // Tap to start, press at frame 80, drag until frame 100, still held at the shot.
     const std::string start = "40 down 360 640\n42 up 360 640\n80 down 360 500\n";
-    Run("720x1280", 111, 110, start + "90 move 360 600\n100 move 360 680\n");
+    // The same seed and frame time in both runs (the frame time once windowed runs honour it).
+    const std::string fixed = "--seed 1 --fixed-dt 0.0166667";
+    Run("720x1280", 111, 110, start + "90 move 360 600\n100 move 360 680\n", fixed);
     const Spot up = headSpot();
     // HUD: the time bar's green fill at the top centre, the sound key's face at the top left,
     // the coin of the money counter at the top right.
@@ -226,7 +228,7 @@ TEST_F(Screens, TheAimArrowPointsWhereTheDragGoesOverTheInGameScreen) {
     const Rgb coin = shot.AtPixel(shot.w - (190.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
     EXPECT_TRUE(gold(coin)) << coin;
 
-    Run("720x1280", 111, 110, start + "90 move 460 450\n100 move 540 420\n");
+    Run("720x1280", 111, 110, start + "90 move 460 450\n100 move 540 420\n", fixed);
     const Spot right = headSpot();
 
     // The head is drawn (a 64-pixel icon) in both, and turned with the drag: straight above the

@@ -18,16 +18,13 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/contact.h"
 #include "tests/game/flow/play_world.h"
+#include "tests/support/expect_vec.h"
 
 using namespace platform;
 
 namespace {
 
-void ExpectNear(const glm::vec3& got, const glm::vec3& want, float tol = 1e-4f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using testsupport::ExpectNear;
 
 constexpr glm::vec3 kRest{0.f, 6.f, -20.f};
 

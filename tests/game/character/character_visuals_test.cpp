@@ -11,6 +11,7 @@
 #include "game/character/character_visuals.h"
 #include "game/player/player_controller.h"
 #include "tests/game/flow/play_world.h"
+#include "tests/support/expect_vec.h"
 
 using namespace platform;
 
@@ -20,11 +21,7 @@ constexpr glm::vec3 kShuriken{0.f, 6.f, 0.f};
 constexpr glm::vec3 kHang{0.f, -0.5f, 0.f};  // stabilizeReplicate.constantOffset
 constexpr glm::vec3 kUnused{100.f, 100.f, 100.f};
 
-void ExpectNear(const glm::vec3& got, const glm::vec3& want, float tol = 1e-4f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using testsupport::ExpectNear;
 
 class ChefTest : public gametest::PlayWorld {
 protected:

@@ -8,17 +8,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/character/replicate_transform.h"
+#include "tests/support/expect_vec.h"
 #include "tests/support/world_fixture.h"
 
 using namespace platform;
 
 namespace {
 
-void ExpectNear(const glm::vec3& got, const glm::vec3& want) {
-    EXPECT_NEAR(got.x, want.x, 1e-4f);
-    EXPECT_NEAR(got.y, want.y, 1e-4f);
-    EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
+using testsupport::ExpectNear;
 float Angle(const glm::quat& a, const glm::quat& b) {
     return glm::angle(glm::inverse(a) * b);
 }
