@@ -39,12 +39,18 @@ protected:
         world->CreateObject("-Eventer2").AddComponent<Eventer>();
         gm = &MakeGameManager();
         world->Instantiate(Template("Kitchen/Kitchen"));
-        // The play area's side walls, as the gameplay scene has them.
-        for (float x : {-7.5f, 7.5f}) {
+        // The play area's walls, panes and counter, as the gameplay scene has them: a piece that
+        // misses the hopper stays on the counter instead of falling to the drain.
+        struct Box {
+            glm::vec3 at, size;
+        };
+        for (const Box& b : {Box{{-7.5f, 6, 0}, {6, 30, 3.6f}}, Box{{7.5f, 6, 0}, {6, 30, 3.6f}},
+                             Box{{0, 17.5f, 0}, {21, 6, 3.6f}}, Box{{0, -7.5f, -1}, {21, 10, 8}},
+                             Box{{0, 6, 3.5f}, {9, 17, 4}}, Box{{0, 6, -6.5f}, {9, 17, 4}}}) {
             SceneObject& wall = world->CreateObject("Wall");
             wall.SetTag("Wall");
-            wall.transform().SetPosition({x, 6, 0});
-            wall.AddComponent<BoxCollider>().SetSize({6, 30, 3.6f});
+            wall.transform().SetPosition(b.at);
+            wall.AddComponent<BoxCollider>().SetSize(b.size);
         }
         RunFrames(2);
     }
