@@ -8,8 +8,8 @@
 //       device (the game's headless frame), /0 leaves drawing out. The frame's physics share
 //       (the fixed step: sync, Bullet step, write-back, contact delivery) is timed apart and
 //       set against raw Bullet stepping the same bodies (same shapes, masses, damping, CCD,
-//       joints, pair rules), the riding pieces and turning grips moved as the platform moves
-//       them, frame by frame in turn. Heap allocations are counted over the game frames.
+//       joints, pair rules), the riding pieces, turning grips and pieces at rest moved as
+//       the platform and the game move them, frame by frame in turn. Heap allocations are counted over the game frames.
 //   RenderedFrame: the same moment drawn through GL at 720x1280 into an offscreen window
 //       (software GL on a machine without a GPU), finished with glFinish, vsync off. Its wall
 //       time against the 16.7 ms of a 60 Hz display; main-thread CPU time apart, and the
@@ -203,6 +203,7 @@ struct RawMirror : benchsupport::RawBullet {
     };
     std::vector<Follower> followers;
     std::vector<btCollisionObject*> grips;
+    std::vector<btRigidBody*> loosePieces;  // nudged as the game nudges a piece at rest
     std::uint32_t layerIgnore[32] = {};
     std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> ignored;
 
@@ -341,6 +342,9 @@ struct RawMirror : benchsupport::RawBullet {
                 rb->setAngularVelocity(btVector3(w.x, w.y, w.z));
             }
             rbOf[body] = rb;
+            kindOf[rb] = KindOf(*body);
+            if (!kinematic) dynamicPairs.emplace_back(body, rb);
+            if (!kinematic && body->sceneObject().GetComponent<SlicedFruit>()) loosePieces.push_back(rb);
             for (Collider* c : list) objectOf[c] = rb;
             if (!triggerBody)
                 for (Collider* c : triggers) {
@@ -408,6 +412,21 @@ struct RawMirror : benchsupport::RawBullet {
         bodyCount = static_cast<int>(bodies.size());
     }
     int kinematicRiders = 0, bodyCount = 0;
+    std::unordered_map<const btRigidBody*, int> kindOf;
+    std::vector<std::pair<RigidBody*, btRigidBody*>> dynamicPairs;
+    // The raw bodies sleep where the game's do (between the frames timed): small differences
+    // in the approximate joints or in spin otherwise leave more raw bodies awake.
+    void SleepAsTheGame() {
+        for (const auto& [body, rb] : dynamicPairs) {
+            const bool sleeping = body->IsSleeping();
+            if (sleeping && rb->isActive()) rb->setActivationState(ISLAND_SLEEPING);
+            else if (!sleeping && !rb->isActive()) rb->activate(true);
+        }
+    }
+    // 0 whole fruit, 1 piece, 2 anything else.
+    static int KindOf(const RigidBody& b) {
+        return b.sceneObject().GetComponent<Cuttable>() ? 0 : b.sceneObject().GetComponent<SlicedFruit>() ? 1 : 2;
+    }
 
     void Step() {
         // The riders follow their carriers; the grips turn with their rollers.
@@ -417,6 +436,15 @@ struct RawMirror : benchsupport::RawBullet {
                 rb->getMotionState()->setWorldTransform(t);
             else
                 f.object->setWorldTransform(t);
+        }
+        // A loose piece at rest is pushed towards the shredder at x = 0 (it never sleeps).
+        for (btRigidBody* rb : loosePieces) {
+            btVector3 v = rb->getLinearVelocity();
+            if (v.length2() < 0.1f * 0.1f) {
+                v.setX(rb->getWorldTransform().getOrigin().x() >= 0.f ? -0.2f : 0.2f);
+                rb->setLinearVelocity(v);
+                rb->activate(true);
+            }
         }
         const btQuaternion turn(btVector3(0, 0, 1), 3.665f * kDt);
         for (btCollisionObject* g : grips) {
@@ -453,6 +481,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     const std::size_t pieces = game.pieces.size();
     PhaseTimer physics(game.world(), true), render(game.world(), false);
     for (auto _ : state) {
+        raw.SleepAsTheGame();
         state.SetIterationTime(t.turn.Frame([&] { game.Frame(); }, [&] { raw.Step(); }));
         benchmark::DoNotOptimize(raw.touching);
     }
@@ -465,9 +494,20 @@ void BM_GameplayFrame(benchmark::State& state) {
     state.counters["physics_ratio"] = t.turn.b > 0 ? t.physics / t.turn.b : 0.0;
     state.counters["render_us"] = t.render / n * 1e6;
     state.counters["allocs_per_frame"] = t.turn.allocsPerFrame();
+    state.counters["frames_allocating"] = t.turn.framesAllocatingA;
     state.counters["pieces"] = static_cast<double>(pieces);
     state.counters["riders"] = raw.kinematicRiders;
     state.counters["bodies"] = raw.bodyCount;
+    // Both sides should keep the same bodies awake, or the raw side does less work.
+    int awakeGame[3] = {}, awakeRaw[3] = {};
+    for (RigidBody* b : game.world().FindComponents<RigidBody>())
+        awakeGame[RawMirror::KindOf(*b)] += !b->isKinematic() && !b->IsSleeping();
+    for (const auto& [rb, kind] : raw.kindOf) awakeRaw[kind] += !rb->isStaticOrKinematicObject() && rb->isActive();
+    const char* kinds[3] = {"fruit", "pieces", "other"};
+    for (int k = 0; k < 3; ++k) {
+        state.counters[std::string("awake_game_") + kinds[k]] = awakeGame[k];
+        state.counters[std::string("awake_raw_") + kinds[k]] = awakeRaw[k];
+    }
 }
 
 // The one GL window of the process, opened on first use (vsync off where allowed).
@@ -719,9 +759,9 @@ int main(int argc, char** argv) {
         const double n = t.turn.frames;
         if (n > 0)
             std::printf("GameplayFrame %s, mean of %d frames: whole frame %.1f us (physics %.1f, drawing %.1f); raw Bullet %.1f us; "
-                        "physics / raw %.2f (goal <= 1.10); %.2f allocations per frame (goal 0)\n",
+                        "physics / raw %.2f (goal <= 1.10); %.2f allocations per frame (goal 0), in %d of the frames\n",
                         label[d], t.turn.frames, t.turn.usA(), t.physics / n * 1e6, t.render / n * 1e6, t.turn.usB(),
-                        t.turn.b > 0 ? t.physics / t.turn.b : 0.0, t.turn.allocsPerFrame());
+                        t.turn.b > 0 ? t.physics / t.turn.b : 0.0, t.turn.allocsPerFrame(), t.turn.framesAllocatingA);
     }
     if (g_renderedMs > 0)
         std::printf("RenderedFrame (GL 720x1280): %.2f ms wall of 16.7 ms, main thread CPU %.2f ms; engine alone (null device) %.2f ms\n",

@@ -104,6 +104,7 @@ public:
 struct InTurn {
     double a = 0, b = 0;          // seconds
     std::uint64_t allocsA = 0;    // heap allocations during side a
+    int framesAllocatingA = 0;    // side a's frames that allocated at all
     int frames = 0;
 
     // Runs one frame of each; which goes first alternates. Returns side a's seconds.
@@ -122,7 +123,9 @@ struct InTurn {
             const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
             if (aNow) {
                 secsA = secs;
-                allocsA += testsupport::AllocationCount() - n0;
+                const std::uint64_t made = testsupport::AllocationCount() - n0;
+                allocsA += made;
+                framesAllocatingA += made > 0;
             } else {
                 secsB = secs;
             }

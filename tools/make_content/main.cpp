@@ -216,6 +216,12 @@ void BodyCentroid(const FruitDef& f, double c[3]) {
 
 std::string MaterialPath(const FruitDef& f, const char* part) { return "Materials/Fruit/" + f.name + part + ".asset.json"; }
 
+// Whole fruit and their pieces have layers of their own: the gameplay scene's collision
+// rules keep a fruit's trigger from pairing with pieces (its own riding ones above all) and
+// with other fruit, contacts nothing listens to.
+constexpr int kFruitLayer = 11;
+constexpr int kPieceLayer = 12;
+
 J PieceObject(Ids& id, const FruitDef& f, const PieceDef& p, int index) {
     double c[3], body[3];
     Centroid(p, f.radius, c);
@@ -224,6 +230,7 @@ J PieceObject(Ids& id, const FruitDef& f, const PieceDef& p, int index) {
     // The piece object sits at its own centre of mass (relative to the fruit's centre); its
     // mesh is a child shifted back, so every piece's mesh lines up with the whole fruit.
     J piece = Object(id, std::string(label) + " " + std::to_string(index + 1));
+    piece["layer"] = kPieceLayer;
     piece["position"] = V3(c[0] - body[0], c[1] - body[1], c[2] - body[2]);
     piece["components"] = J::array({
         Component(id, "RigidBody",
@@ -257,6 +264,7 @@ J PieceObject(Ids& id, const FruitDef& f, const PieceDef& p, int index) {
 J FruitTemplate(const FruitDef& f) {
     Ids id;
     J root = Object(id, f.name);
+    root["layer"] = kFruitLayer;
     root["scale"] = V3(f.scale[0], f.scale[1], f.scale[2]);
     J groupsObj = Object(id, "Cut Groups");
     const int groupsId = groupsObj["id"];
