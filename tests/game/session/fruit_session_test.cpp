@@ -288,14 +288,15 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
     EXPECT_TRUE(!appleRef || !appleRef->sceneObject().activeSelf()) << "the fruit is gone after its cut frame";
 
     // ---- the pieces ride the rollers into the intake
-    std::map<const SlicedFruit*, bool> rode;
+    std::map<std::uint64_t, bool> rode;  // by the piece's instance id
     const auto piecesLeft = [&] {
         int left = 0;
         for (const auto& p : pieces)
             if (p) {
                 ++left;
                 const Transform* parent = p->transform().parent();
-                if (p->rb->isKinematic() && parent && parent->CompareTag(Constants::Tags::Shredder)) rode[p.get()] = true;
+                if (p->rb->isKinematic() && parent && parent->CompareTag(Constants::Tags::Shredder))
+                    rode[p->sceneObject().instanceId()] = true;
             }
         return left;
     };
@@ -367,6 +368,7 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
             EXPECT_GE(amount, static_cast<int>(range.x));
             EXPECT_LE(amount, static_cast<int>(range.y));
             EXPECT_EQ(b.colour, appleSpec.sliceParticleColor.colorMax);
+            if (rode.count(b.pieceId)) EXPECT_TRUE(b.carried) << "a piece caught by the rollers rides them into the intake";
         }
     }
     int applePieces = 0;
