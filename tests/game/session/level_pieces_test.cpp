@@ -1,0 +1,101 @@
+// Every level of the real game, with its own obstacles: fruit cut at each spawn point and on the
+// way down leave pieces that all reach the blender intake (none rests on an obstacle, a shelf
+// or the counter).
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include <ostream>
+#include <string>
+
+#include "framework/persistence/internal_app_data.h"
+#include "game/flow/game_manager.h"
+#include "game/player/player_controller.h"
+#include "game/fruit/cuttable.h"
+#include "game/fruit/cuttable_spawner.h"
+#include "game/fruit/sliced_fruit.h"
+#include "game/fruit/spawn_position.h"
+#include "platform/physics/rigid_body.h"
+#include "tests/support/game_session.h"
+
+using namespace platform;
+using testsupport::GameSession;
+
+namespace {
+
+struct LevelCase {
+    int index;
+    std::string name;
+};
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
+class LevelPieces : public ::testing::TestWithParam<LevelCase> {};
+
+}  // namespace
+
+TEST_P(LevelPieces, PiecesCutAnywhereReachTheIntake) {
+    GameSession game;
+    ASSERT_TRUE(game.ok());
+    InternalAppData::CurrentLevelIndex(GetParam().index);
+    ASSERT_TRUE(game.StartPlaying());
+    // The shuriken starts in mid-air; the cuts begin once it rests on its floor, out of the way.
+    const RigidBody* shuriken = game.player()->GetShurikenRigid();
+    ASSERT_TRUE(game.FramesUntil([&] { return glm::length(shuriken->velocity()) < 0.05f; }, 240));
+    ASSERT_NE(game.gameManager()->LevelName().find(GetParam().name), std::string::npos) << game.gameManager()->LevelName();
+    const CuttableSpawner* spawner = game.world().FindComponents<CuttableSpawner>().front();
+    std::vector<glm::vec3> cutsAt;
+    for (const SpawnPosition* p : game.world().FindComponents<SpawnPosition>()) {
+        const glm::vec3 at = p->GetPosition();
+        for (float y : {at.y, at.y * 0.6f, at.y * 0.3f}) cutsAt.push_back({at.x, y, at.z});
+    }
+    ASSERT_GE(cutsAt.size(), 15u);
+
+    const glm::vec3 directions[] = {{12, 0, 0}, {-9, 9, 0}, {0, -12, 0}, {8, 8, 0}, {-12, 0, 0}, {0, 12, 0}};
+    std::vector<Ref<SlicedFruit>> pieces;
+    SceneObject& cutterObject = game.world().CreateObject("Test Cutter");
+    RigidBody& cutter = cutterObject.AddComponent<RigidBody>();
+    cutter.SetKinematic(true);
+    for (std::size_t i = 0; i < cutsAt.size(); ++i) {
+        const Cuttable* fruitTemplate = spawner->toSpawn[i % spawner->toSpawn.size()].get();
+        ASSERT_NE(fruitTemplate, nullptr);
+        SceneObject& fruit = game.world().Instantiate(fruitTemplate->sceneObject());
+        fruit.transform().SetPosition(cutsAt[i]);
+        const Ref<Cuttable> cuttable(fruit.GetComponent<Cuttable>());
+        game.Frames(1);
+        if (!cuttable || cuttable->isCut) {
+            ADD_FAILURE() << "fruit " << i << " at (" << cutsAt[i].x << ", " << cutsAt[i].y << ") was gone or cut before the test cut it";
+            continue;
+        }
+        cutter.SetKinematic(false);
+        cutter.SetUseGravity(false);
+        cutter.SetVelocity(directions[i % std::size(directions)]);
+        cuttable->Slice(&cutter, nullptr);
+        cutter.SetVelocity({0, 0, 0});
+        cutter.SetKinematic(true);
+        for (SlicedFruit* p : fruit.GetComponentsInChildren<SlicedFruit>(true)) pieces.emplace_back(p);
+        game.Frames(3);
+    }
+    ASSERT_GT(pieces.size(), 2 * cutsAt.size());
+
+    const auto allGone = [&] {
+        for (const auto& p : pieces)
+            if (p) return false;
+        return true;
+    };
+    game.FramesUntil(allGone, 60 * 30);
+    for (const auto& p : pieces)
+        if (p) {
+            const glm::vec3 at = p->transform().position();
+            ADD_FAILURE() << "a piece never reached the intake; it rests at (" << at.x << ", " << at.y << ", " << at.z
+                          << ")";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelPieces,
+                         ::testing::Values(LevelCase{0, "Orchard"}, LevelCase{1, "Twin Pillars"},
+                                           LevelCase{2, "Fruit Rain"}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             std::string n = info.param.name;
+                             std::erase(n, ' ');
+                             return n;
+                         });
