@@ -24,6 +24,8 @@
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
+#include "platform/render/render_system.h"
+#include "platform/render/window.h"
 
 namespace platform {
 namespace {
@@ -160,6 +162,9 @@ int Application::Start() {
     }
     RunStartupPhase(StartupPhase::AfterSceneLoad);
 
+    // Nobody watches an offscreen window: its frames run as fast as they render.
+    if (const auto* render = m_world->FindSystem<RenderSystem>())
+        m_unpaced = render->window() && render->window()->VideoDriver() == "offscreen";
     g_signalled.store(false);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -188,7 +193,7 @@ bool Application::Frame() {
 }
 
 void Application::Pace() const {
-    if (m_options.headless) return;
+    if (m_options.headless || m_unpaced) return;
     // Frame pacing to the target rate when vsync does not pace us.
     const int fps = m_world->clock().targetFrameRate();
     const int rate = fps > 0 ? fps : m_world->clock().displayRefreshRate();

@@ -95,6 +95,7 @@ private:
     // Engine systems of the run; declared last so a failed start drops them before the world.
     std::vector<std::shared_ptr<void>> m_systems;
     bool m_quit = false;
+    bool m_unpaced = false;  // an offscreen window: frames are not paced to the display
     std::string m_fatal;  // why the run stopped early, e.g. a needed scene that did not load
 };
 

@@ -19,6 +19,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/gl_device.h"
 #include "platform/render/graphics_device.h"
+#include "platform/render/window.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture_asset.h"
 #include "platform/tween/tween_system.h"
@@ -62,10 +63,13 @@ GameSession::GameSession(GameSessionOptions options) : m_options(std::move(optio
     m_input = input.get();
     m_world->AddSystem(input.get(), -50);
     m_systems.push_back(input);
+    const glm::ivec2 screen = m_options.window ? m_options.window->Size()
+                                               : glm::ivec2(m_options.screenWidth, m_options.screenHeight);
+    input->SetScreenSize(screen);
     auto render = m_options.window
                       ? std::make_shared<RenderSystem>(*m_world, CreateGlDevice(*m_options.window),
                                                        m_options.window)
-                      : std::make_shared<RenderSystem>(*m_world, CreateNullDevice({720, 1280}));
+                      : std::make_shared<RenderSystem>(*m_world, CreateNullDevice(screen));
     m_render = render.get();
     m_systems.push_back(render);
     m_systems.push_back(std::make_shared<TweenSystem>(*m_world, m_options.seed));

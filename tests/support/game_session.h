@@ -38,6 +38,8 @@ struct GameSessionOptions {
     std::string content;  // empty: the checkout's content (SC_CONTENT_DIR)
     // Draws through GL into this window (it must outlive the session); null: the null device.
     platform::Window* window = nullptr;
+    // Screen of the null device and the pointer (a window gives its own size).
+    int screenWidth = 720, screenHeight = 1280;
 };
 
 class GameSession {
