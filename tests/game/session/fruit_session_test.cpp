@@ -15,6 +15,7 @@
 #include "framework/persistence/internal_app_data.h"
 #include "game/blender/blender.h"
 #include "game/blender/combo_manager.h"
+#include "game/camera/camera_controller.h"
 #include "game/constants.h"
 #include "game/economy/currency_manager.h"
 #include "game/events/eventer.h"
@@ -56,6 +57,7 @@ public:
         std::vector<Ref<SceneObject>> pieces;  // every piece of every cut group, still riding
         std::vector<std::uint64_t> pieceIds;   // their instance ids (they outlive the Refs)
         bool piecesKinematic = true;
+        bool cameraShakeJustStarted = false;
     };
     struct Blend {
         Ref<SlicedFruit> piece;
@@ -80,6 +82,8 @@ public:
         c.frame = world->clock().frameCount();
         c.step = physics->stepCount();
         if (const ComboManager* combo = ComboManager::Acquire()) c.comboBefore = combo->GetCombo();
+        if (const CameraController* camera = CameraController::Acquire())
+            c.cameraShakeJustStarted = camera->ShakeTween().IsActive() && camera->ShakeTween().Elapsed() == 0.f;
         if (Cuttable* fruit = e.slicedFruit.get())
             for (int g = 0; g < fruit->subObjectsParent->childCount(); ++g) {
                 Transform& group = fruit->subObjectsParent->GetChild(g);
@@ -256,6 +260,7 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
     const SessionWatch::Cut cut = *appleCut();
     EXPECT_TRUE(cut.isPlayer);
     EXPECT_TRUE(cut.piecesKinematic) << "FruitSliced is raised before any piece is released";
+    EXPECT_TRUE(cut.cameraShakeJustStarted) << "the camera shake starts right before FruitSliced";
     EXPECT_GT(cut.step, 0);
     int playerCutsBefore = 0;
     for (const auto& c : SessionWatch::cuts)
