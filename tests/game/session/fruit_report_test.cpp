@@ -77,4 +77,22 @@ TEST(FruitReport, CountsSpawnsCutsAndBlendsPerRunAndPerPlayThrough) {
     EXPECT_EQ(r["fruitSliced"], 1) << "run totals include the earlier play-through";
     EXPECT_EQ(r["juiceSegments"], 0) << "the new scene's glass is empty";
     EXPECT_EQ(r["money"], 7) << "money is stored, it outlives the scene";
+
+    // The new scene's glass fills and its counters count.
+    game.Frames(30);
+    Cuttable* again = AnyWholeFruit(game.world());
+    ASSERT_NE(again, nullptr);
+    again->Slice(nullptr, nullptr);
+    const auto newPieces = again->sceneObject().GetComponentsInChildren<SlicedFruit>(true);
+    ASSERT_FALSE(newPieces.empty());
+    SlicedFruit* newPiece = newPieces.front();
+    game.Frames(1);
+    newPiece->fillByAmount = 1;
+    newPiece->StartTask(newPiece->Shred());
+    game.Frames(1);
+    r = GameReport::Build();
+    EXPECT_EQ(r["juiceSegments"], 1);
+    EXPECT_EQ(r["levels"][1]["fruitSliced"], 1);
+    EXPECT_EQ(r["levels"][1]["piecesBlended"], 1);
+    EXPECT_EQ(r["piecesBlended"], 2);
 }
