@@ -1,7 +1,8 @@
 // Whole runs of the real executable, headless: a scripted session (start, eight throws up
-// through the falling fruit, the level won) is played with --record-input, the record is
-// replayed twice, and the reports must agree frame for frame. The report's per-frame state
-// hashes name the first frame at which two runs part, so a failure says where to look.
+// through the falling fruit, level 1 won, CONTINUE, six throws in level 2) is played with
+// --record-input, the record is replayed twice, and the reports must agree frame for frame.
+// The report's per-frame state hashes name the first frame at which two runs part, so a
+// failure says where to look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kFrames = 1100;  // the level is won at about frame 900
+constexpr int kFrames = 1700;  // level 1 is won at about frame 900, level 2 runs from about 1000
 
 struct Throw {
     int frame;   // the press; the drag follows over six frames, the release two later
@@ -28,8 +29,12 @@ struct Throw {
 };
 // Up and a little to either side: the shuriken crosses the arc of spawn points and the fruit
 // falling from it, hits the ceiling and comes back down.
-constexpr Throw kThrows[] = {{120, 0, 220},  {210, -60, 220}, {300, 60, 220},  {390, 0, 200},
-                             {480, -120, 200}, {570, 120, 200}, {660, 30, 230}, {750, -30, 230}};
+constexpr Throw kThrows[] = {{120, 0, 220},    {210, -60, 220},  {300, 60, 220},   {390, 0, 200},
+                             {480, -120, 200},  {570, 120, 200},  {660, 30, 230},   {750, -30, 230},
+                             // level 2, after CONTINUE at frame 1000
+                             {1080, 0, 220},   {1170, -60, 220}, {1260, 60, 220},  {1350, 0, 200},
+                             {1440, -120, 200}, {1530, 120, 200}};
+constexpr int kContinueFrame = 1000;
 constexpr int kReleaseDelay = 8;
 
 // The session as a replay file; `shift` moves the line `shiftLine` (0-based, among events)
@@ -44,6 +49,11 @@ std::string SessionScript(int shiftLine = -1, int shift = 0) {
     event(40, "down", 360, 700);
     event(42, "up", 360, 700);
     for (const Throw& t : kThrows) {
+        if (t.frame > kContinueFrame && t.frame - 90 < kContinueFrame) {
+            // The win panel's CONTINUE key.
+            event(kContinueFrame, "down", 360, 465);
+            event(kContinueFrame + 2, "up", 360, 465);
+        }
         event(t.frame, "down", 360, 400);
         for (int i = 1; i <= 6; ++i) event(t.frame + i, "move", 360 + t.dx * i / 6, 400 + t.dy * i / 6);
         event(t.frame + kReleaseDelay, "up", 360 + t.dx, 400 + t.dy);
@@ -113,11 +123,14 @@ TEST_F(Replay, ARecordedSessionReplaysFrameForFrame) {
     const fs::path script = Write("script.txt", SessionScript());
     const fs::path record = work / "record.txt";
     const RunResult played = Play("played", script, "--seed 7 --record-input " + record.string());
-    // The session did what it was written for: it started, threw eight times, sliced fruit
-    // whose pieces paid in the blender, and won the level.
+    // The session did what it was written for: it started, threw, sliced fruit whose pieces
+    // paid in the blender, won level 1 and went on to level 2 (a fresh gameplay scene).
     ASSERT_TRUE(played.game.is_object());
-    EXPECT_EQ(played.game.at("throws"), 8);
-    EXPECT_EQ(played.game.at("outcome"), "Victory");
+    EXPECT_GE(played.game.at("throws"), 12);
+    EXPECT_EQ(played.game.at("levelIndex"), 1);
+    EXPECT_EQ(played.game.at("state"), "InGame");
+    ASSERT_EQ(played.game.at("levels").size(), 2u);
+    for (const json& level : played.game.at("levels")) EXPECT_GT(level.at("fruitSliced"), 0) << level;
     EXPECT_GT(played.storedMoney, 0) << "no piece reached the blender";
     EXPECT_EQ(played.game.at("checksum").at("frames"), kFrames);
     EXPECT_EQ(played.game.at("checksum").at("perFrame").size(), static_cast<std::size_t>(kFrames));
