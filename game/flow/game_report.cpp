@@ -232,6 +232,10 @@ void GameChecksum::OnSceneActivations() {
     if (m_perFrame.size() < kKeptFrames) m_perFrame.push_back(static_cast<std::uint32_t>(state ^ (state >> 32)));
 }
 
+std::string GameChecksum::FrameText(std::uint64_t state) {
+    return Hex(static_cast<std::uint32_t>(state ^ (state >> 32)), 8);
+}
+
 nlohmann::json GameChecksum::ToJson() const {
     nlohmann::json perFrame = nlohmann::json::array();
     for (std::uint32_t h : m_perFrame) perFrame.push_back(Hex(h, 8));

@@ -75,10 +75,12 @@ public:
 
     // The hash of the game's state in `world` now.
     [[nodiscard]] static std::uint64_t HashState(platform::World& world);
+    // A frame's entry of "perFrame": the state hash folded to 32 bits, 8 hex digits.
+    [[nodiscard]] static std::string FrameText(std::uint64_t state);
 
     [[nodiscard]] std::uint64_t value() const { return m_value; }
     [[nodiscard]] std::int64_t frames() const { return m_frames; }
-    [[nodiscard]] const std::vector<std::uint32_t>& perFrame() const { return m_perFrame; }
+    [[nodiscard]] const std::vector<std::uint32_t>& perFrame() const { return m_perFrame; }  // folded hashes
     [[nodiscard]] nlohmann::json ToJson() const;
 
     // End of the frame: after hooks, tweens, drawing and deferred destroys.

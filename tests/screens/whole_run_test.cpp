@@ -51,12 +51,6 @@ std::string Script() {
     return out.str();
 }
 
-std::string Hex8(std::uint64_t state) {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(state ^ (state >> 32)));
-    return buf;
-}
-
 glm::vec2 ToScreen(platform::World& world, glm::vec3 p) {
     const platform::Camera* cam = platform::Camera::main(world);
     const glm::vec3 s = cam ? cam->WorldToScreenPoint(p) : glm::vec3(-1.f);
@@ -104,7 +98,7 @@ Moments Watch(const fs::path& script) {
     int sliced = 0, mostRiding = 0, gameOverAt = -1;
     for (int frame = 0; frame < 2000 && (gameOverAt < 0 || frame <= gameOverAt + 60); ++frame) {
         game.Frames(1);
-        m.hashes.push_back(Hex8(GameChecksum::HashState(world)));
+        m.hashes.push_back(GameChecksum::FrameText(GameChecksum::HashState(world)));
         const GameManager* gm = game.gameManager();
         PlayerController* player = game.player();
         if (!gm || !player) continue;
