@@ -115,7 +115,8 @@ public:
     }
 };
 
-// Looks at the frame of a cut after every hook and before the end-of-frame actions.
+// Looks at the frame in which `target` is cut, after every hook and before the end-of-frame
+// actions.
 class LateProbe : public GameComponent {
     KESTREL_CLASS(LateProbe, GameComponent)
 public:
@@ -127,9 +128,13 @@ public:
         bool fruitActive = false;
     };
     static inline std::vector<Seen> seen;
+    static inline Ref<Cuttable> target;
     void onLateFrame() override {
-        if (SessionWatch::cuts.empty() || SessionWatch::cuts.back().frame != world().clock().frameCount()) return;
-        const SessionWatch::Cut& cut = SessionWatch::cuts.back();
+        const auto it = std::find_if(SessionWatch::cuts.begin(), SessionWatch::cuts.end(), [](const SessionWatch::Cut& c) {
+            return target && c.fruit.get() == target.get();
+        });
+        if (it == SessionWatch::cuts.end() || it->frame != world().clock().frameCount()) return;
+        const SessionWatch::Cut& cut = *it;
         Seen s;
         s.frame = cut.frame;
         s.fruitActive = cut.fruit && cut.fruit->sceneObject().activeInHierarchy();
@@ -152,6 +157,7 @@ protected:
         SessionWatch::cuts.clear();
         SessionWatch::blends.clear();
         LateProbe::seen.clear();
+        LateProbe::target = Ref<Cuttable>();
         ModuleRegistry::ResetForTests();
         RegisterGameModules({kWatchModule});
         ModuleRegistry::Define(kWatchModule).Add<SessionWatch, LateProbe>();
@@ -160,6 +166,7 @@ protected:
         SessionWatch::physics = &game->physics();
     }
     ~FruitSession() override {
+        LateProbe::target = Ref<Cuttable>();
         if (CurrencyManager* money = CurrencyManager::Instance()) money->RemoveMoneyChangeListener(kPayKey);
         game.reset();
         ModuleRegistry::ResetForTests();
@@ -249,6 +256,7 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
     SceneObject& apple = game->world().Instantiate(*appleTemplate);
     apple.transform().SetPosition(shuriken->position() + glm::vec3(0, 1.6f, 0));
     const Ref<Cuttable> appleRef(apple.GetComponent<Cuttable>());
+    LateProbe::target = appleRef;
 
     // ---- the cut
     const auto appleCut = [&]() -> const SessionWatch::Cut* {
@@ -275,7 +283,7 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
 
     // Same step: the chosen group's pieces were released with the cut's velocities; at the
     // end of that frame they were detached and the fruit removed.
-    ASSERT_EQ(LateProbe::seen.size(), 1u) << "the probe saw the frame of the cut";
+    ASSERT_EQ(LateProbe::seen.size(), 1u) << "the probe saw the frame of the apple's cut";
     EXPECT_GE(LateProbe::seen[0].released, 2) << "after every hook, the pieces are free bodies still in their group";
     EXPECT_EQ(LateProbe::seen[0].zVelocityOff, 0);
     EXPECT_TRUE(LateProbe::seen[0].fruitActive);
