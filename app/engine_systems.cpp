@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "game/autoplay/bot_input.h"
 #include "platform/app/browser.h"
 #include "platform/app/lifecycle_system.h"
 #include "platform/audio/audio_clip_asset.h"
@@ -150,6 +151,8 @@ bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
         }
         source = std::move(live);
     }
+    // The bot owns the pointer; in a window the live keys and the close still count.
+    if (options.Flag("--autoplay")) source = std::make_unique<BotInput>(std::move(source));
     if (source && !options.recordInput.empty()) source = InputRecorder::Wrap(std::move(source), options.recordInput);
     input->SetSource(std::move(source));
     input->SetScreenSize(window ? window->Size() : glm::ivec2(options.windowWidth, options.windowHeight));

@@ -1,10 +1,12 @@
 // Shuriken Chef: the thin executable.
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/engine_systems.h"
+#include "game/autoplay/autoplay.h"
 #include "game/flow/game_report.h"
 #include "game/game_module.h"
 #include "game/ui/developer_panels.h"
@@ -16,6 +18,8 @@ namespace {
 // platform::Application::Current()->options().Flag("--name") (or .Value("--name")).
 const std::vector<platform::ExtraOption> kGameOptions = {
     {"--dev", "", "Keep the developer panels (level selector, win/lose, console, frame rate)"},
+    {"--autoplay", "", "Let the bot play through the pointer: start, aim, throw, continue, buy upgrades", "", true},
+    {"--autoplay-levels", "N", "With --autoplay: quit after the bot has finished N levels (0: play on)", "0"},
 };
 
 bool HasDisplay() {
@@ -31,6 +35,14 @@ bool HasDisplay() {
 int main(int argc, char** argv) {
     platform::AppOptions options;
     if (int code = platform::Application::ParseCommandLine(argc, argv, options, kGameOptions); code >= 0) return code;
+    if (const std::string* levels = options.Value("--autoplay-levels")) {
+        int n = 0;
+        const auto [end, ec] = std::from_chars(levels->data(), levels->data() + levels->size(), n);
+        if (ec != std::errc() || end != levels->data() + levels->size() || n < 0) {
+            std::cerr << "shuriken-chef: --autoplay-levels: \"" << *levels << "\" is not a number of levels (0 or more)\n";
+            return platform::kExitUsage;
+        }
+    }
     const bool tool = options.checkContent || !options.dumpSchema.empty();
     if (!options.headless && !tool) {
         // Without a display only an explicit request renders offscreen; a game window that
@@ -57,6 +69,9 @@ int main(int argc, char** argv) {
         return true;
     };
     setup.finishRun = FinishRun;
-    setup.extendReport = [](platform::World&, nlohmann::json& report) { report["game"] = GameReport::Build(); };
+    setup.extendReport = [&options](platform::World&, nlohmann::json& report) {
+        report["game"] = GameReport::Build();
+        if (options.Flag("--autoplay")) report["autoplay"] = Autoplay::Report();
+    };
     return platform::Application::Run(options, setup);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/type_catalogue.h"
 #include "framework/kestrel_module.h"
+#include "game/autoplay/autoplay.h"
 #include "game/blender/blender.h"
 #include "game/blender/combo_manager.h"
 #include "game/camera/camera_controller.h"
@@ -70,5 +71,6 @@ void RegisterGameModules(const std::vector<std::string>& extraDependencies) {
         .Add<RemoveAllComponentsInChildren, MaterialReplacer, Retemplater>()
         .Add<UI3D_ButtonData, UI3D_Button, UpgradeSlotUI, PopoutOnShow, AudioButtonUI>()
         .Add<VelocityArrowUI, AttachCameraToCanvas, ConfettiRainUI, PulseScaleUI>()
-        .Add<ControlPanel, LevelsControl, DebugInterceptControl, FPSDisplay>();
+        .Add<ControlPanel, LevelsControl, DebugInterceptControl, FPSDisplay>()
+        .Add<Autoplay>();
 }

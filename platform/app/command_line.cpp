@@ -185,7 +185,12 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o, const std::vector<Ext
             throw UsageError{"--screenshot: a headless run draws nothing; leave out --headless (without a display the "
                              "frame is rendered offscreen)"};
         if (o.headless && o.offscreen) throw UsageError{"--offscreen renders, --headless does not: choose one"};
-        if (o.headless && !o.recordInput.empty() && o.input.empty())
+        const ExtraOption* bot = nullptr;
+        for (std::size_t i = 0; i < extra.size(); ++i)
+            if (extra[i].suppliesInput && extraOptions[i]->count() > 0) bot = &extra[i];
+        if (bot && !o.input.empty())
+            throw UsageError{bot->name + " and --input both drive the pointer: give only one"};
+        if (o.headless && !o.recordInput.empty() && o.input.empty() && !bot)
             throw UsageError{"--record-input: a headless run has no live pointer or keys to record; run in a window, "
                              "or add --input FILE to record a replayed run"};
         if (!o.screenshotFrames.empty() && o.screenshot.empty())

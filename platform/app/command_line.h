@@ -33,6 +33,9 @@ struct ExtraOption {
     std::string valueKind;     // empty for a flag; else shown in --help ("N", "FILE", ...)
     std::string help;
     std::string defaultValue;  // shown in --help, and the value when the option is absent
+    // Given, it makes the program its own pointer (a bot): --record-input then has something
+    // to record in a headless run too, and --input would fight it (refused).
+    bool suppliesInput = false;
 };
 
 struct AppOptions {

@@ -23,6 +23,7 @@ public:
     void Poll(std::int64_t frame, std::vector<InputEvent>& out) override;
     void SetScreenSize(glm::ivec2 size) override { m_inner->SetScreenSize(size); }
     [[nodiscard]] bool finished() const override { return m_inner->finished(); }
+    [[nodiscard]] InputSource* wrappedSource() const override { return m_inner.get(); }
 
     [[nodiscard]] InputSource& inner() { return *m_inner; }
     [[nodiscard]] const std::string& path() const { return m_path; }

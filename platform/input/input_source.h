@@ -23,6 +23,8 @@ public:
     virtual void SetScreenSize(glm::ivec2 size) {}
     // True when the source will deliver nothing more (a replay past its last event).
     [[nodiscard]] virtual bool finished() const { return false; }
+    // The source this one wraps and passes on (a recorder's inner source), or null.
+    [[nodiscard]] virtual InputSource* wrappedSource() const { return nullptr; }
 };
 
 }  // namespace platform

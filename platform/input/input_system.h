@@ -27,10 +27,13 @@ public:
     // released (no up is reported) and its position is kept.
     void SetSource(std::unique_ptr<InputSource> source);
     [[nodiscard]] InputSource* source() const { return m_source.get(); }
-    // The source as T (e.g. ScriptedInput for the driver), or null.
+    // The source as T (e.g. ScriptedInput for the driver), looking through wrappers such as
+    // the recorder; null when no source in the chain is a T.
     template <class T>
     [[nodiscard]] T* SourceAs() const {
-        return dynamic_cast<T*>(m_source.get());
+        for (InputSource* s = m_source.get(); s; s = s->wrappedSource())
+            if (T* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
     }
 
     // Screen size in pixels, passed on to the source (now and on SetSource). Default 720×1280.

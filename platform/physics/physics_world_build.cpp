@@ -210,6 +210,8 @@ void PhysicsWorld::Impl::ApplyProperties(RigidBody& b) {
     BodyState& bs = *b.m_state;
     btRigidBody& rb = *bs.rb;
     rb.setDamping(DampingFromRate(b.m_drag), DampingFromRate(b.m_angularDrag));
+    rb.setLinearFactor(ToBt(b.m_linearFactor));
+    rb.setAngularFactor(ToBt(b.m_angularFactor));
     if (b.m_useGravity) {
         rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         rb.setGravity(world.getGravity());

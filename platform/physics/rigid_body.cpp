@@ -55,6 +55,16 @@ void RigidBody::SetContinuousCollision(bool on) {
     if (m_physics) m_physics->ApplyBodyProperties(*this);
 }
 
+void RigidBody::SetLinearFactor(const glm::vec3& factor) {
+    m_linearFactor = factor;
+    if (m_physics) m_physics->ApplyBodyProperties(*this);
+}
+
+void RigidBody::SetAngularFactor(const glm::vec3& factor) {
+    m_angularFactor = factor;
+    if (m_physics) m_physics->ApplyBodyProperties(*this);
+}
+
 void RigidBody::SetKinematic(bool kinematic) {
     if (kinematic == m_isKinematic) return;
     m_isKinematic = kinematic;
@@ -76,7 +86,8 @@ glm::vec3 RigidBody::velocity() const {
     return m_velocity;
 }
 
-void RigidBody::SetVelocity(const glm::vec3& v) {
+void RigidBody::SetVelocity(const glm::vec3& velocity) {
+    const glm::vec3 v = velocity * m_linearFactor;
     m_velocity = v;
     if (btRigidBody* rb = Dynamic(*this, m_state.get())) {
         rb->setLinearVelocity(ToBt(v));
@@ -89,7 +100,8 @@ glm::vec3 RigidBody::angularVelocity() const {
     return m_angularVelocity;
 }
 
-void RigidBody::SetAngularVelocity(const glm::vec3& w) {
+void RigidBody::SetAngularVelocity(const glm::vec3& angular) {
+    const glm::vec3 w = angular * m_angularFactor;
     m_angularVelocity = w;
     if (btRigidBody* rb = Dynamic(*this, m_state.get())) {
         rb->setAngularVelocity(ToBt(w));

@@ -30,6 +30,8 @@ public:
         t.field("useGravity", &RigidBody::m_useGravity);
         t.field("isKinematic", &RigidBody::m_isKinematic);
         t.field("continuousCollision", &RigidBody::m_continuous);
+        t.field("linearFactor", &RigidBody::m_linearFactor);
+        t.field("angularFactor", &RigidBody::m_angularFactor);
     }
 
     RigidBody();
@@ -52,6 +54,13 @@ public:
     void SetKinematic(bool kinematic);
     [[nodiscard]] bool continuousCollision() const { return m_continuous; }
     void SetContinuousCollision(bool on);
+    // Per world axis, the share of motion the body takes: 1 free, 0 held on that axis
+    // ((1, 1, 0) keeps a body in its plane, whatever joints and contacts push). Velocities
+    // set from code are scaled by it too. Angular: the same for rotation about each axis.
+    [[nodiscard]] glm::vec3 linearFactor() const { return m_linearFactor; }
+    void SetLinearFactor(const glm::vec3& factor);
+    [[nodiscard]] glm::vec3 angularFactor() const { return m_angularFactor; }
+    void SetAngularFactor(const glm::vec3& factor);
 
     // World-space linear velocity, m/s. A kinematic body reports the velocity last set on it
     // (zero unless code set one), not the motion its transform makes.
@@ -90,6 +99,7 @@ private:
     bool m_useGravity = true;
     bool m_isKinematic = false;
     bool m_continuous = true;
+    glm::vec3 m_linearFactor{1.f}, m_angularFactor{1.f};
     // Held here while the body is not in the world, and for kinematic bodies.
     glm::vec3 m_velocity{0.f};
     glm::vec3 m_angularVelocity{0.f};

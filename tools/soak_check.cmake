@@ -1,0 +1,43 @@
+# Checks the resident memory of a soak run's report (tools/soak, and the short soak test):
+#   cmake -DREPORT=r.json [-DFROM=100] [-DLEVELS=1000] [-DLIMIT_KB=1024] -P tools/soak_check.cmake
+# The report's autoplay.levels[i].residentKb is the process's resident memory when level i
+# (from 1) started; the growth from level FROM to the last level must stay under LIMIT_KB,
+# and the run must have played LEVELS levels with no error logged.
+if(NOT DEFINED FROM)
+  set(FROM 100)
+endif()
+if(NOT DEFINED LIMIT_KB)
+  set(LIMIT_KB 1024)
+endif()
+file(READ ${REPORT} report)
+string(JSON played LENGTH "${report}" autoplay levels)
+if(DEFINED LEVELS AND NOT played EQUAL LEVELS)
+  message(FATAL_ERROR "the bot played ${played} levels, not ${LEVELS}")
+endif()
+if(played LESS FROM)
+  message(FATAL_ERROR "only ${played} levels played; the check starts at level ${FROM}")
+endif()
+math(EXPR first "${FROM} - 1")
+math(EXPR last "${played} - 1")
+string(JSON start GET "${report}" autoplay levels ${first} residentKb)
+string(JSON end GET "${report}" autoplay levels ${last} residentKb)
+set(peak ${start})
+foreach(i RANGE ${first} ${last})
+  string(JSON kb GET "${report}" autoplay levels ${i} residentKb)
+  if(kb GREATER peak)
+    set(peak ${kb})
+  endif()
+endforeach()
+math(EXPR growth "${end} - ${start}")
+math(EXPR peakGrowth "${peak} - ${start}")
+string(JSON won GET "${report}" autoplay levelsWon)
+string(JSON errors GET "${report}" log error)
+message(STATUS "soak: ${played} levels (${won} won); resident at level ${FROM}: ${start} kB, at level ${played}: "
+               "${end} kB (growth ${growth} kB, highest ${peak} kB); ${errors} errors logged")
+if(growth GREATER_EQUAL LIMIT_KB OR peakGrowth GREATER_EQUAL LIMIT_KB)
+  message(FATAL_ERROR "resident memory grew by ${growth} kB (highest +${peakGrowth} kB) from level ${FROM} to "
+                      "level ${played}: limit ${LIMIT_KB} kB")
+endif()
+if(NOT errors EQUAL 0)
+  message(FATAL_ERROR "the soak run logged ${errors} errors")
+endif()
