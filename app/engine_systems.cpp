@@ -134,6 +134,10 @@ bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
         if (!g_window) OpenGameWindow(options);
         window = std::move(g_window);
     }
+    // The display's own rate paces the loop when vsync cannot (60 when it is not known).
+    SDL_DisplayMode mode{};
+    if (window && SDL_GetWindowDisplayMode(window->handle(), &mode) == 0 && mode.refresh_rate > 0)
+        world.clock().SetDisplayRefreshRate(mode.refresh_rate);
 
     // Input: a replay file, else the live pointer in a window; nothing when headless.
     // Leaves the world when dropped, so the world's end never calls a freed system.

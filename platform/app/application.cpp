@@ -194,9 +194,14 @@ bool Application::Frame() {
 
 void Application::Pace() const {
     if (m_options.headless || m_unpaced) return;
-    // Frame pacing to the target rate when vsync does not pace us.
+    // Frame pacing to the target rate when vsync does not pace us (a driver that refuses a
+    // swap interval, a virtual display): the loop sleeps out the rest of the frame instead of
+    // spinning. A paused app (minimised, in the background) only needs to notice its return:
+    // a few frames a second.
+    const auto* lifecycle = m_world->FindSystem<LifecycleSystem>();
     const int fps = m_world->clock().targetFrameRate();
-    const int rate = fps > 0 ? fps : m_world->clock().displayRefreshRate();
+    int rate = fps > 0 ? fps : m_world->clock().displayRefreshRate();
+    if (lifecycle && lifecycle->paused()) rate = std::min(rate, kPausedFrameRate);
     const auto budget = std::chrono::duration<double>(1.0 / std::max(rate, 1));
     const auto spent = std::chrono::steady_clock::now() - m_last;
     if (spent < budget) std::this_thread::sleep_for(budget - spent);

@@ -77,6 +77,8 @@ private:
     bool Frame();
     // Sleeps what is left of the frame's budget when vsync does not pace the loop.
     void Pace() const;
+    // Frames per second of a windowed run while the app is paused (minimised).
+    static constexpr int kPausedFrameRate = 10;
     // Quit hooks, the report, teardown; answers the exit code.
     int Finish();
     static void BrowserFrame(void* app);

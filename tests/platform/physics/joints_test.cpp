@@ -121,5 +121,43 @@ TEST_F(Joints, JointWaitsWhileItsPartnerIsAwayAndNeverPinsToTheWorldInstead) {
     EXPECT_FALSE(joint->isBuilt()) << "a destroyed partner does not turn into a world pin";
 }
 
+// A body held to its plane (linear factor z = 0, spinning only about z) stays there while a
+// limb hanging from it swings in every direction and code asks for motion out of the plane.
+TEST_F(Joints, AxisFactorsHoldABodyInItsPlaneWhateverItsJointPulls) {
+    SceneObject& disc = world.CreateObject("Disc");
+    disc.transform().SetPosition({0, 5, 0});
+    auto& body = disc.AddComponent<RigidBody>();
+    body.SetUseGravity(false);
+    body.SetLinearFactor({1, 1, 0});
+    body.SetAngularFactor({0, 0, 1});
+    disc.AddComponent<SphereCollider>().SetRadius(0.3f);
+    SceneObject& limb = world.CreateObject("Limb");
+    limb.transform().SetPosition({0, 4.5f, 0});
+    auto& limbBody = limb.AddComponent<RigidBody>();
+    limb.AddComponent<BoxCollider>().SetSize({0.2f, 1.f, 0.2f});
+    auto& joint = limb.AddComponent<CharacterJoint>();
+    joint.anchor = {0, 0.5f, 0};
+    joint.connectedBody = &body;
+    Run(1);
+    ASSERT_TRUE(joint.isBuilt());
+
+    body.SetVelocity({3, 1, 4});
+    body.SetAngularVelocity({5, 5, 5});
+    EXPECT_EQ(body.velocity(), glm::vec3(3, 1, 0)) << "a velocity set from code is held too";
+    EXPECT_EQ(body.angularVelocity(), glm::vec3(0, 0, 5));
+    limbBody.SetVelocity({0, 0, 8});  // the limb swings hard out of the plane
+    float worstZ = 0.f, worstTilt = 0.f, limbSwing = 0.f;
+    for (int i = 0; i < 120; ++i) {
+        Run(1);
+        limbSwing = std::max(limbSwing, std::abs(limb.transform().position().z));
+        worstZ = std::max(worstZ, std::abs(body.position().z));
+        worstTilt = std::max(worstTilt, AngleDeg(disc.transform().forward(), {0, 0, 1}));
+    }
+    EXPECT_LT(worstZ, 1e-4f) << "the disc stays in the plane z = 0";
+    EXPECT_LT(worstTilt, 0.1f) << "and turns only about z";
+    EXPECT_GT(limbSwing, 0.2f) << "while the limb did swing out of it";
+    EXPECT_GT(std::abs(body.position().x) + std::abs(body.position().y - 5.f), 0.5f) << "the disc moved in its plane";
+}
+
 }  // namespace
 }  // namespace physics_test
