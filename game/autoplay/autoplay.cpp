@@ -13,7 +13,6 @@
 
 #include "framework/input/user_input.h"
 #include "game/economy/currency_manager.h"
-#include "game/events/eventer.h"
 #include "game/flow/game_manager.h"
 #include "game/fruit/cuttable.h"
 #include "game/player/player_controller.h"
@@ -32,16 +31,6 @@
 namespace {
 
 Autoplay::Stats g_stats;
-// Fruit counted as seen: every id up to g_newestFruit except those in g_slicedUnseen, which
-// were sliced (and so gone) before any bot frame saw them.
-std::uint64_t g_newestFruit = 0;
-std::vector<std::uint64_t> g_slicedUnseen;
-
-void CountSeen() {
-    ++g_stats.fruitSeen;
-    if (!g_stats.levels.empty() && g_stats.levels.back().outcome.empty())
-        ++g_stats.levels.back().fruitSeen;
-}
 
 // The play area the bot aims into (world units): inside the walls, under the ceiling.
 constexpr float kWallX = 4.2f;
@@ -67,7 +56,6 @@ void Autoplay::Reflect(TypeBuilder<Autoplay>& t) {
     t.field("aimSpeedShare", &Autoplay::aimSpeedShare);
     t.method("StartIfAsked", &Autoplay::StartIfAsked, false)
         .methodMarker(platform::RunAtStartup(platform::StartupPhase::BeforeSceneLoad));
-    t.method("OnFruitSliced", &Autoplay::OnFruitSliced).methodMarker<OnLocalEventAttribute>();
 }
 
 void Autoplay::StartIfAsked() {
@@ -90,8 +78,6 @@ const Autoplay::Stats& Autoplay::RunStats() {
 }
 void Autoplay::ResetStats() {
     g_stats = Stats{};
-    g_newestFruit = 0;
-    g_slicedUnseen.clear();
 }
 
 nlohmann::json Autoplay::Report() {
@@ -99,14 +85,11 @@ nlohmann::json Autoplay::Report() {
     for (const LevelRecord& l : g_stats.levels)
         levels.push_back({{"level", l.level},
                           {"outcome", l.outcome},
-                          {"fruitSeen", l.fruitSeen},
-                          {"fruitSliced", l.fruitSliced},
                           {"throws", l.throws},
                           {"residentKb", l.residentKb}});
     return {{"levelsStarted", g_stats.levels.size()},   {"levelsWon", g_stats.levelsWon},
             {"levelsLost", g_stats.levelsLost},         {"throws", g_stats.throws},
-            {"upgradesBought", g_stats.upgradesBought}, {"fruitSeen", g_stats.fruitSeen},
-            {"fruitSliced", g_stats.fruitSliced},       {"levels", levels}};
+            {"upgradesBought", g_stats.upgradesBought}, {"levels", levels}};
 }
 
 std::int64_t Autoplay::ResidentKb() {
@@ -121,18 +104,6 @@ std::int64_t Autoplay::ResidentKb() {
 #else
     return 0;
 #endif
-}
-
-void Autoplay::OnFruitSliced(LocalEvents::FruitSliced& e) {
-    if (const Cuttable* fruit = e.slicedFruit.get(); fruit && fruit->instanceId() > g_newestFruit) {
-        // Cut in the frame it appeared, before the bot's look at the frame.
-        g_slicedUnseen.push_back(fruit->instanceId());
-        CountSeen();
-    }
-    if (!e.isPlayer) return;
-    ++g_stats.fruitSliced;
-    if (!g_stats.levels.empty() && g_stats.levels.back().outcome.empty())
-        ++g_stats.levels.back().fruitSliced;
 }
 
 platform::ScriptedInput* Autoplay::Driver() {
@@ -151,10 +122,7 @@ platform::ScriptedInput* Autoplay::Driver() {
 void Autoplay::onLateFrame() {
     if (!Driver()) return;
     GameManager* gm = GameManager::Acquire();
-    if (!gm || gm->LevelName().empty()) {  // between scenes, or not started yet
-        CountFruit();
-        return;
-    }
+    if (!gm || gm->LevelName().empty()) return;  // between scenes, or not started yet
 
     const std::uint64_t manager = gm->instanceId();
     const GameState state = gm->CurrentGameState();
@@ -192,7 +160,6 @@ void Autoplay::onLateFrame() {
         m_cooldown = 0.f;
         m_target = nullptr;
     }
-    CountFruit();
     ++m_stateFrames;
     if (m_wait > 0) {
         --m_wait;
@@ -212,21 +179,6 @@ void Autoplay::onLateFrame() {
             ReleaseIfHeld();
             break;
     }
-}
-
-void Autoplay::CountFruit() {
-    std::uint64_t newest = g_newestFruit;
-    for (Cuttable* fruit : world().Live<Cuttable>()) {
-        const std::uint64_t id = fruit->instanceId();
-        if (id <= g_newestFruit ||
-            std::find(g_slicedUnseen.begin(), g_slicedUnseen.end(), id) != g_slicedUnseen.end())
-            continue;
-        CountSeen();
-        newest = std::max(newest, id);
-    }
-    for (std::uint64_t id : g_slicedUnseen) newest = std::max(newest, id);
-    g_newestFruit = newest;
-    g_slicedUnseen.clear();
 }
 
 void Autoplay::Intro() {

@@ -19,7 +19,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "framework/core/engine.h"
-#include "game/events/local_events.h"
 #include "game/flow/game_state.h"
 
 namespace platform {
@@ -43,8 +42,6 @@ public:
     struct LevelRecord {
         std::string level;    // the level template's name
         std::string outcome;  // "Victory", "Defeat", "Restarted" (left without one), "" in play
-        int fruitSeen = 0;    // fruit that appeared during the level
-        int fruitSliced = 0;  // of those, sliced by the shuriken
         int throws = 0;       // releases the bot made
         std::int64_t residentKb = 0;  // resident memory when the level started (0: unknown)
     };
@@ -53,21 +50,17 @@ public:
         int levelsWon = 0;
         int levelsLost = 0;
         int throws = 0;
-        int upgradesBought = 0;  // taps on an affordable upgrade
-        int fruitSeen = 0;
-        int fruitSliced = 0;
+        int upgradesBought = 0;           // taps on an affordable upgrade
         std::vector<LevelRecord> levels;  // in play order
     };
     static const Stats& RunStats();
     static void ResetStats();
-    // The report's "autoplay" object: the totals, and per level {level, outcome, fruitSeen,
-    // fruitSliced, throws, residentKb}.
+    // The report's "autoplay" object: the totals, and per level {level, outcome, throws,
+    // residentKb}. The fruit each level spawned and the bot sliced are in the report's
+    // game.levels (same order).
     [[nodiscard]] static nlohmann::json Report();
     // Resident memory of this process in kB, 0 where it cannot be read.
     [[nodiscard]] static std::int64_t ResidentKb();
-
-    // Event listener: counts the fruit the player's shuriken slices.
-    static void OnFruitSliced(LocalEvents::FruitSliced& e);
 
     void onLateFrame() override;
 
@@ -85,7 +78,6 @@ private:
     void Intro();
     void Play();
     void GameOver();
-    void CountFruit();
     // Taps `button` at a point of its rect that reaches it; false when none does.
     bool Tap(platform::Button& button);
     // The interactable button whose press list calls `method`, or null.
