@@ -9,12 +9,14 @@
 #include <string>
 
 #include "framework/persistence/internal_app_data.h"
+#include "game/constants.h"
 #include "game/flow/game_manager.h"
 #include "game/player/player_controller.h"
 #include "game/fruit/cuttable.h"
 #include "game/fruit/cuttable_spawner.h"
 #include "game/fruit/sliced_fruit.h"
 #include "game/fruit/spawn_position.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "tests/support/game_session.h"
 
@@ -41,6 +43,10 @@ TEST_P(LevelPieces, PiecesCutAnywhereReachTheIntake) {
     // The shuriken starts in mid-air; the cuts begin once it rests on its floor, out of the way.
     const RigidBody* shuriken = game.player()->GetShurikenRigid();
     ASSERT_TRUE(game.FramesUntil([&] { return glm::length(shuriken->velocity()) < 0.05f; }, 240));
+    // It rests in the middle of the room, above the shredder: its cutter must not cut the
+    // test's fruit before the test does.
+    for (Collider* c : shuriken->sceneObject().GetComponentsInChildren<Collider>())
+        if (c->CompareTag(Constants::Tags::Cutter)) c->SetEnabled(false);
     ASSERT_NE(game.gameManager()->LevelName().find(GetParam().name), std::string::npos) << game.gameManager()->LevelName();
     const CuttableSpawner* spawner = game.world().FindComponents<CuttableSpawner>().front();
     std::vector<glm::vec3> cutsAt;
