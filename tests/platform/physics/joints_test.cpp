@@ -124,22 +124,18 @@ TEST_F(Joints, JointWaitsWhileItsPartnerIsAwayAndNeverPinsToTheWorldInstead) {
 // A body held to its plane (linear factor z = 0, spinning only about z) stays there while a
 // limb hanging from it swings in every direction and code asks for motion out of the plane.
 TEST_F(Joints, AxisFactorsHoldABodyInItsPlaneWhateverItsJointPulls) {
-    SceneObject& disc = world.CreateObject("Disc");
-    disc.transform().SetPosition({0, 5, 0});
-    auto& body = disc.AddComponent<RigidBody>();
+    CharacterJoint* joint = nullptr;
+    Limb l = Hang(*this, world, joint);
+    SceneObject& disc = *l.anchor;  // a free body now, held in its plane
+    RigidBody& body = *disc.GetComponent<RigidBody>();
+    body.SetKinematic(false);
     body.SetUseGravity(false);
     body.SetLinearFactor({1, 1, 0});
     body.SetAngularFactor({0, 0, 1});
-    disc.AddComponent<SphereCollider>().SetRadius(0.3f);
-    SceneObject& limb = world.CreateObject("Limb");
-    limb.transform().SetPosition({0, 4.5f, 0});
-    auto& limbBody = limb.AddComponent<RigidBody>();
-    limb.AddComponent<BoxCollider>().SetSize({0.2f, 1.f, 0.2f});
-    auto& joint = limb.AddComponent<CharacterJoint>();
-    joint.anchor = {0, 0.5f, 0};
-    joint.connectedBody = &body;
+    SceneObject& limb = *l.limb;
+    RigidBody& limbBody = *l.rb;
     Run(1);
-    ASSERT_TRUE(joint.isBuilt());
+    ASSERT_TRUE(joint->isBuilt());
 
     body.SetVelocity({3, 1, 4});
     body.SetAngularVelocity({5, 5, 5});
