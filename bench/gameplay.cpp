@@ -38,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/support/gl_window.h"
 #include "bench/support/raw_bullet.h"
 #include "game/flow/game_manager.h"
 #include "game/fruit/cuttable.h"
@@ -510,16 +511,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     }
 }
 
-// The one GL window of the process, opened on first use (vsync off where allowed).
-Window* GlWindow() {
-    static std::unique_ptr<Window> window = [] {
-        WindowSettings s;
-        s.vsync = 0;
-        s.title = "gameplay benchmark";
-        return Window::Create(s);
-    }();
-    return window.get();
-}
+Window* GlWindow() { return benchsupport::GlWindow("gameplay benchmark"); }
 
 double g_renderedMs = 0, g_renderedCpuMs = 0;
 

@@ -20,6 +20,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "bench/support/gl_window.h"
 #include "platform/input/input_system.h"
 #include "platform/particles/particle_system.h"
 #include "platform/render/camera.h"
@@ -209,16 +210,7 @@ struct SceneWorld {
     }
 };
 
-// The one GL window of the process, opened on first use (vsync off where allowed).
-Window* GlWindow() {
-    static std::unique_ptr<Window> window = [] {
-        WindowSettings s;
-        s.vsync = 0;
-        s.title = "render_scene benchmark";
-        return Window::Create(s);
-    }();
-    return window.get();
-}
+Window* GlWindow() { return benchsupport::GlWindow("render_scene benchmark"); }
 
 void Run(benchmark::State& state, std::unique_ptr<GraphicsDevice> device, Window* window,
          bool withScene) {
