@@ -124,7 +124,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o, const std::vector<Ext
     cli.add_option("--record-input", o.recordInput, "Record the live pointer and key events to a replay FILE (default: none)")
         ->type_name("FILE");
     cli.add_option("--screenshot", o.screenshot,
-                   "Write a PNG of one frame to FILE; renders offscreen when there is no display (default: none)")
+                   "Write a PNG of a frame (see --screenshot-frame) to FILE; renders offscreen when there is no display "
+                   "(default: none)")
         ->type_name("FILE");
     cli.add_option("--screenshot-frame", screenshotFrame,
                    "Frame of the screenshot, from 0 (default: the last of --frames, else the first); a list "
