@@ -24,7 +24,7 @@ foreach(case IN LISTS cli_cases)
 endforeach()
 add_test(NAME app.cli.tools_help
   COMMAND ${CMAKE_COMMAND} -DWORK=${PROJECT_BINARY_DIR}/app-cli-tools -DCASE=tools_help
-          "-DTOOLS=$<TARGET_FILE:make_sounds>,$<TARGET_FILE:make_textures>,$<TARGET_FILE:make_content>,$<TARGET_FILE:render_demo>,$<TARGET_FILE:showcase>"
+          "-DTOOLS=$<TARGET_FILE:make_sounds>,$<TARGET_FILE:make_textures>,$<TARGET_FILE:make_ui_icons>,$<TARGET_FILE:make_content>,$<TARGET_FILE:render_demo>,$<TARGET_FILE:showcase>"
           -P ${PROJECT_SOURCE_DIR}/tests/app/check_cli.cmake)
 # --check-content on the game's content and on every content folder of the tests.
 set(content_dirs ${SC_CONTENT_DIR})

@@ -15,6 +15,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include "tools/tool_args.h"
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -181,8 +183,16 @@ Canvas ArrowHead() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path out = argc > 1 ? std::filesystem::path(argv[1])
-                                               : std::filesystem::path(SC_CONTENT_DIR) / "Textures" / "UI";
+    ToolArgs args;
+    if (const int code = ParseToolArgs(argc, argv,
+                                       "Usage: make_ui_icons [FOLDER]\n"
+                                       "Writes the interface's icons (coin, knife, clock, sound on and off, arrow head)\n"
+                                       "as PNG files into FOLDER (default: the checkout's content/Textures/UI), the\n"
+                                       "same bytes every time.\n",
+                                       {}, 1, args);
+        code >= 0)
+        return code;
+    const std::filesystem::path out = args.At(0, (std::filesystem::path(SC_CONTENT_DIR) / "Textures" / "UI").string());
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     bool ok = Coin().Write(out / "coin.png");
