@@ -2,6 +2,8 @@
 // input system and recorder as a live finger, and a live finger plays the whole game.
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,7 +41,8 @@ private:
 };
 
 TEST(BotInput, OwnsThePointerKeepsLiveKeysAndQuitAndIsRecorded) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "sc_bot_input_record.txt";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("sc_bot_input_record_" + std::to_string(::getpid()) + ".txt");
     platform::InputSystem input;
     auto* live = new FakeLive({InputEvent::Down({5, 5}), InputEvent::KeyPress(platform::Key::R),
                                InputEvent::Up({5, 5}), InputEvent::QuitRequest()});

@@ -2,6 +2,7 @@
 // Helpers shared by the input tests: temporary files and running an input system frame by
 // frame while keeping every frame's state.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,14 +13,16 @@
 
 namespace platform::inputtest {
 
-// A file path in the test temp dir, removed with the object.
+// A file path in the test temp dir, removed with the object. The process id keeps two test
+// runs at once (two build folders) from sharing a file.
 class TempFile {
 public:
     explicit TempFile(const std::string& name, const std::string& text = {}) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_path =
             (std::filesystem::temp_directory_path() /
-             (std::string("sc_input_") + info->test_suite_name() + "_" + info->name() + "_" + name))
+             (std::string("sc_input_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
+              info->name() + "_" + name))
                 .string();
         if (!text.empty()) std::ofstream(m_path, std::ios::binary) << text;
     }
