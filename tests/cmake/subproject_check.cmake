@@ -4,7 +4,8 @@
 # Configures a parent project that only calls add_subdirectory(<checkout>), then checks that
 # every compiled file is one of ours, that the include path and the content folder point
 # into the checkout (not into the parent), and that a source reading the whole framework
-# compiles with the flags the subproject build gives it.
+# compiles with the flags the subproject build gives it. The opt-in precompiled headers are
+# on here, so that compile also reads their header list (as text: no .gch is built).
 cmake_minimum_required(VERSION 3.25)
 foreach(v SOURCE_DIR WORK GENERATOR)
   if(NOT ${v})
@@ -26,7 +27,7 @@ add_subdirectory(\"${SOURCE_DIR}\" shuriken_chef)
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -S "${parent}" -B "${parent}/build" -G "${GENERATOR}"
-          -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSC_BUILD_TOOLS=OFF ${compilers}
+          -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSC_BUILD_TOOLS=OFF -DSC_PRECOMPILED_HEADERS=ON ${compilers}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring a parent project with add_subdirectory failed:\n${out}\n${err}")
@@ -73,6 +74,9 @@ endif()
 
 # The game's module list includes every game header, and through them the framework and
 # the platform: checking its syntax proves the include paths and definitions.
+if(NOT probe MATCHES "cmake_pch")
+  message(FATAL_ERROR "subproject build: game/game_module.cpp does not use the precompiled headers:\n${probe}")
+endif()
 separate_arguments(args UNIX_COMMAND "${probe}")
 list(FILTER args EXCLUDE REGEX "ccache$")
 list(APPEND args -fsyntax-only)
