@@ -1,9 +1,9 @@
 #include "game/flow/game_report.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/persistence/internal_app_data.h"
 #include "game/blender/combo_manager.h"
@@ -133,8 +133,17 @@ public:
             m_h *= 0x100000001b3ull;
         }
     }
-    void Float(float f) { Word(std::bit_cast<std::uint32_t>(f)); }
-    void Double(double d) { Word(std::bit_cast<std::uint64_t>(d)); }
+    // By their bits (memcpy: the browser's library has no std::bit_cast).
+    void Float(float f) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        Word(bits);
+    }
+    void Double(double d) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        Word(bits);
+    }
     void Vec(const glm::vec3& v) {
         Float(v.x);
         Float(v.y);
