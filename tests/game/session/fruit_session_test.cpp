@@ -69,6 +69,7 @@ public:
         bool carried = false;  // kinematic under a "Shredder" trigger
         Color colour;
         int fill = 0;
+        int burstIndex = 0;  // the shred pool's item the piece takes next
     };
     static inline std::vector<Cut> cuts;
     static inline std::vector<Blend> blends;
@@ -102,6 +103,7 @@ public:
         b.frame = world->clock().frameCount();
         b.time = world->clock().time();
         b.moneyBefore = CurrencyManager::Instance()->GetCurrentMoney();
+        if (const GameManager* gm = GameManager::Acquire()) b.burstIndex = gm->ShredSlicePfxFactory.currentIndex() + 1;
         const auto& glasses = FruitJuiceFiller::instances();
         b.juiceBefore = glasses.empty() || !glasses[0] ? -1 : glasses[0]->juiceIndex;
         if (SlicedFruit* p = e.slicedFruit.get()) {
@@ -343,11 +345,26 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
     EXPECT_LT(glm::distance(drip->transform().position(), blender->dripPfxPosTran->position()), 1e-3f);
     EXPECT_EQ(drip->mainPfx->GetStartColor().colorMax, appleSpec.sliceParticleColor.colorMax);
     EXPECT_TRUE(blender->currentShake().IsActive());
-    SlicePfxController* burst = gm->ShredSlicePfxFactory.LastItem().get();
+    // Its burst: the pool's next item at the raise (another piece may take one after it in
+    // the same frame).
+    const auto& bursts = *gm->ShredSlicePfxFactory.items();
+    SlicePfxController* burst = bursts[static_cast<std::size_t>(firstBlend.burstIndex) % bursts.size()].get();
     ASSERT_NE(burst, nullptr);
-    EXPECT_FALSE(burst->mainPfx->isPlaying());
+    EXPECT_LT(glm::distance(burst->transform().position(), firstRef->transform().position()), 0.15f);
     EXPECT_FALSE(firstRef->col->enabled());
-    ASSERT_TRUE(game->FramesUntil([&] { return burst->mainPfx->isPlaying(); }, 60));
+    // The pool's instance may still be playing an earlier burst: its restart is the new one.
+    bool wasPlaying = burst->mainPfx->isPlaying();
+    float lastTime = burst->mainPfx->time();
+    ASSERT_TRUE(game->FramesUntil(
+        [&] {
+            const bool playing = burst->mainPfx->isPlaying();
+            const float t = burst->mainPfx->time();
+            const bool started = playing && (!wasPlaying || t < lastTime);
+            wasPlaying = playing;
+            lastTime = t;
+            return started;
+        },
+        60));
     const double frameTime = 1.0 / 60.0 * game->world().clock().timeScale();
     EXPECT_NEAR(Now() - firstBlend.time, 0.2, 1.5 * frameTime) << "the burst plays half a shred later";
     EXPECT_EQ(burst->mainPfx->GetStartColor().colorMax, appleSpec.sliceParticleColor.colorMax);
