@@ -1,6 +1,7 @@
 // Whole runs of the real executable, headless: a scripted session (start, eight throws up
 // through the falling fruit, level 1 won, CONTINUE, six throws in level 2) is played with
-// --record-input, the record is replayed twice, and the reports must agree frame for frame.
+// --record-input, the record is replayed twice, and the reports must agree frame for frame;
+// so must a recorded --autoplay session replayed without the bot.
 // The report's per-frame state hashes name the first frame at which two runs part, so a
 // failure says where to look.
 #include <gtest/gtest.h>
@@ -90,12 +91,12 @@ protected:
         fs::create_directories(work);
     }
     // One headless run from an empty settings folder (stored money and level would change
-    // the run): `input` played, `args` added.
+    // the run): `input` played (none when empty), `args` added.
     RunResult Play(const std::string& name, const fs::path& input, const std::string& args = "") {
         const fs::path data = work / (name + "-data");
         const fs::path report = work / (name + ".json");
         const std::string cmd = std::string(SC_GAME_EXE) + " --headless --frames " + std::to_string(kFrames) +
-                                " --data-dir " + data.string() + " --input " + input.string() + " --report " +
+                                " --data-dir " + data.string() + (input.empty() ? "" : " --input " + input.string()) + " --report " +
                                 report.string() + " " + args + " > " + (work / (name + ".log")).string() + " 2>&1";
         RunResult run;
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -143,6 +144,22 @@ TEST_F(Replay, ARecordedSessionReplaysFrameForFrame) {
     EXPECT_EQ(played.storedMoney, first.storedMoney);
     EXPECT_EQ(first.storedMoney, second.storedMoney);
     EXPECT_EQ(first.report.at("input"), second.report.at("input"));
+}
+
+// The bot plays through the pointer: its recorded presses and drags, replayed without it,
+// are the same game (it reads the game's state to aim, so this also covers what it reads).
+TEST_F(Replay, ABotSessionReplaysFrameForFrame) {
+    const fs::path record = work / "bot-record.txt";
+    const RunResult bot = Play("bot", "", "--seed 3 --autoplay --record-input " + record.string());
+    ASSERT_TRUE(bot.game.is_object());
+    EXPECT_GT(bot.game.at("throws"), 10);
+    EXPECT_GT(bot.game.at("fruitSliced"), 10);
+    EXPECT_GE(bot.game.at("levels").size(), 2u) << "the bot won level 1 and went on";
+    const RunResult first = Play("bot-replay-1", record, "--seed 3");
+    const RunResult second = Play("bot-replay-2", record, "--seed 3");
+    EXPECT_EQ(bot.game, first.game) << Describe(FirstDivergence(bot.game, first.game));
+    EXPECT_EQ(first.game, second.game) << Describe(FirstDivergence(first.game, second.game));
+    EXPECT_EQ(bot.storedMoney, first.storedMoney);
 }
 
 // The checksum sees a real divergence: one event a frame late changes the run from that
