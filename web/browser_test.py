@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Browser test of the web build: headless Chromium plays the page with touch input.
 
-Serves the build on 127.0.0.1, opens it in headless Chromium (software WebGL) and drives it
-through the DevTools protocol: the page boots and draws, touches reach the game's input,
-sound starts on the first touch, the settings store survives a reload and a browser
-restart. Each check prints one line; the last line is "N passed, N failed".
+Serves the build on 127.0.0.1, opens it in headless Chromium (software WebGL) and plays it
+through the DevTools protocol with touch events: the page boots and draws, a tap starts the
+level and starts the sound, drags throw the shuriken until a fruit is sliced and its pieces
+pay, the level is won; the money and the level index survive a reload and a killed browser. Each check prints one line; the last line is "N passed, N failed".
 
 Usage: web/browser_test.py --root build-web/web [--out DIR] [--keep-browser-profile]
 """
 import argparse
+import gzip
 import json
 import os
 import random
@@ -91,6 +92,17 @@ class Page:
         self.wait_frames(2)
 
 
+def changed_share(a, b, rect):
+    """Share of the sampled pixels in rect whose colour differs clearly between two shots."""
+    left, top, w, h = [int(round(v)) for v in rect]
+    changed = total = 0
+    for y in range(max(top, 0), min(top + h, a[1], b[1]), 4):
+        for x in range(max(left, 0), min(left + w, a[0], b[0]), 4):
+            total += 1
+            changed += sum(abs(p - q) for p, q in zip(a[2][y][x], b[2][y][x])) > 48
+    return changed / total if total else 0.0
+
+
 def pixel_stats(shot, rect):
     """Distinct colours (4 bits a channel) and the share of the most common one, in rect."""
     width, height, rows = shot
@@ -109,19 +121,68 @@ def pixel_stats(shot, rect):
     return len(counts), max(counts.values()) / total
 
 
-def desktop_frame_ms(binary, out):
+# The throws of a play-through: press low in the middle, drag up (a little to one side or the
+# other), release. Up from the shuriken's rest, they cross the spawn points of every level.
+PRESS = (360, 300)
+THROW_DX = (0, -70, 70, -140, 140, -35, 35, -105, 105)
+THROW_DY = 240
+DRAG_STEPS = 8
+MAX_THROWS = 16
+FRAMES_BETWEEN_THROWS = 70
+
+
+def throw_points(i):
+    dx = THROW_DX[i % len(THROW_DX)]
+    return [(PRESS[0] + dx * k / DRAG_STEPS, PRESS[1] + THROW_DY * k / DRAG_STEPS) for k in range(DRAG_STEPS + 1)]
+
+
+def desktop_replay(path, throws):
+    """The browser test's play as a replay file: the tap that starts, then `throws` throws,
+    FRAMES_BETWEEN_THROWS apart. Answers the frame of the first throw."""
+    lines = ["30 down 360 640", "30 up 360 640"]
+    frame = first = 60
+    for i in range(throws):
+        pts = throw_points(i)
+        lines.append("%d down %g %g" % ((frame,) + pts[0]))
+        for k, (x, y) in enumerate(pts[1:], 1):
+            lines.append("%d move %g %g" % (frame + k, x, y))
+        lines.append("%d up %g %g" % ((frame + len(pts) - 1,) + pts[-1]))
+        frame += FRAMES_BETWEEN_THROWS
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return first
+
+
+def desktop_frame_ms(binary, out, throws, frames):
     """Milliseconds of work per frame of the desktop build on software GL (Mesa through SDL's
-    offscreen EGL driver), over frames 60 to 360 of the same scenes the page shows."""
+    offscreen EGL driver), playing the browser test's throws: frames from the first throw to
+    `frames` frames later, at a fixed step and seed (two runs, their difference)."""
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    replay = os.path.join(out, "desktop-play.txt")
+    first = desktop_replay(replay, throws)
     totals = []
-    for frames in (60, 360):
-        report = os.path.join(out, "desktop-%d.json" % frames)
-        data = os.path.join(out, "desktop-data")
-        subprocess.run([binary, "--frames", str(frames), "--report", report, "--mute", "--data-dir", data],
-                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    for n in (first, first + frames):
+        report = os.path.join(out, "desktop-%d.json" % n)
+        data = os.path.join(out, "desktop-data-%d" % n)
+        shutil.rmtree(data, ignore_errors=True)
+        subprocess.run([binary, "--frames", str(n), "--report", report, "--mute", "--data-dir", data,
+                        "--input", replay, "--fixed-dt", "0.0166667", "--seed", "7"],
+                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
         with open(report) as f:
-            totals.append(json.load(f)["frameWorkSeconds"])
-    return round(1000 * (totals[1] - totals[0]) / 300, 2)
+            totals.append(json.load(f))
+    return round(1000 * (totals[1]["frameWorkSeconds"] - totals[0]["frameWorkSeconds"]) / frames, 2), totals[1]["game"]
+
+
+def download_sizes(root):
+    """Bytes of the page's files as served, plain and gzipped (the server gzips)."""
+    sizes = {}
+    for name in sorted(os.listdir(root)):
+        if name.rsplit(".", 1)[-1] not in ("wasm", "data", "js", "html"):
+            continue
+        with open(os.path.join(root, name), "rb") as f:
+            data = f.read()
+        sizes[name] = (len(data), len(gzip.compress(data, 6)))
+    return sizes
 
 
 def run(args):
@@ -129,11 +190,22 @@ def run(args):
     os.makedirs(args.out, exist_ok=True)
     server = serve.make_server(args.root, 0)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    url = "http://127.0.0.1:%d/index.html?seed=7" % server.server_address[1]
     profile = tempfile.mkdtemp(prefix="sc-browser-test-")
     open(os.path.join(args.out, "console.log"), "w").close()
     figures = {}
+    sizes = download_sizes(args.root)
+    figures["downloadBytes"] = sum(v[0] for v in sizes.values())
+    figures["downloadGzipBytes"] = sum(v[1] for v in sizes.values())
+    figures["files"] = {k: {"bytes": v[0], "gzip": v[1]} for k, v in sizes.items()}
     browser = None
+
+    def save_console():
+        if browser:
+            with open(os.path.join(args.out, "console.log"), "a") as f:
+                f.writelines("%s: %s\n" % (lvl, text) for lvl, text in browser.console)
+            browser.console.clear()
+
     try:
         browser = cdp.Browser(profile=profile)
         page = Page(browser, url)
@@ -152,16 +224,20 @@ def run(args):
                      "%d errors; console: %s" % (report["log"]["error"],
                                                  [t for lvl, t in browser.console if lvl == "error"][-5:]))
         checks.check("boot: no uncaught page errors", not browser.errors, "; ".join(map(str, browser.errors[-3:])))
+        checks.check("boot: the level waits for a tap", report["game"]["state"] == "Intro",
+                     "state %s" % report["game"]["state"])
+        money0 = browser.eval("Module.scPrefInt('CurrentMoney', 0)")
+        level0 = browser.eval("Module.scPrefInt('CurrentLevelIndex', 0)")
 
         # --- a rendered frame ---
-        shot, png = browser.screenshot()
+        intro_shot, png = browser.screenshot()
         with open(os.path.join(args.out, "boot.png"), "wb") as f:
             f.write(png)
-        colours, dominant = pixel_stats(shot, page.canvas_rect())
+        colours, dominant = pixel_stats(intro_shot, page.canvas_rect())
         checks.check("render: the canvas shows a drawn scene", colours >= 6 and dominant < 0.95,
                      "%d colours, the most common covers %.0f%% (boot.png)" % (colours, 100 * dominant))
 
-        # --- touch reaches the input system; sound starts on the first touch ---
+        # --- a tap starts the level; sound starts on the first touch ---
         audio_before = browser.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
         before = page.report()["input"]
         page.touch_path([(360, 640)])
@@ -174,34 +250,89 @@ def run(args):
                                                              before["pointerReleases"], after["pointerReleases"]))
         checks.check("touch: the tap lands where it was made", abs(pos[0] - 360) <= 3 and abs(pos[1] - 640) <= 3,
                      "at (%.1f, %.1f), expected (360, 640)" % tuple(pos))
+        started = browser.wait_for("Module.scReport().game.state === 'InGame'", timeout=10)
+        checks.check("play: the tap starts the level", bool(started),
+                     "state %s 10 s after the tap" % page.report()["game"]["state"])
         audio_after = browser.wait_for(
             "Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === 'running' && 'running'",
             timeout=5)
         checks.check("audio: sound runs after the first touch", audio_after == "running",
                      "audio context %s before the touch, %s after" % (audio_before, audio_after or "not running"))
 
-        before = page.report()["input"]
-        page.touch_path([(200, 300)] + [(200 + 20 * i, 300 + 40 * i) for i in range(1, 11)])
-        after = page.report()["input"]
-        pos = after["pointerPosition"]
-        checks.check("touch: a drag is one press that follows the finger",
-                     after["pointerPresses"] - before["pointerPresses"] == 1 and
-                     abs(pos[0] - 400) <= 3 and abs(pos[1] - 700) <= 3,
-                     "%d presses, ends at (%.1f, %.1f), expected (400, 700)" % (
-                         after["pointerPresses"] - before["pointerPresses"], pos[0], pos[1]))
+        # --- throws until a slice has paid; the level runs to its end ---
+        play0 = page.report()
+        throws = 0
+        drag_ok = None
+        while throws < MAX_THROWS:
+            game = page.report()["game"]
+            if game["state"] != "InGame" or (game["slices"] > 0 and game["money"] > money0):
+                break
+            before = page.report()
+            page.touch_path(throw_points(throws))
+            after = page.report()
+            throws += 1
+            if drag_ok is None:
+                end = throw_points(0)[-1]
+                pos = after["input"]["pointerPosition"]
+                drag_ok = (after["input"]["pointerPresses"] - before["input"]["pointerPresses"] == 1 and
+                           abs(pos[0] - end[0]) <= 3 and abs(pos[1] - end[1]) <= 3,
+                           "%d presses, ends at (%.1f, %.1f), expected (%d, %d)" % (
+                               after["input"]["pointerPresses"] - before["input"]["pointerPresses"],
+                               pos[0], pos[1], end[0], end[1]))
+                checks.check("touch: a drag is one press that follows the finger", *drag_ok)
+                checks.check("play: a drag and release throws the shuriken",
+                             after["game"]["throws"] == before["game"]["throws"] + 1,
+                             "throws %d -> %d" % (before["game"]["throws"], after["game"]["throws"]))
+            page.wait_frames(FRAMES_BETWEEN_THROWS - DRAG_STEPS - 3, timeout=30)
+        game = page.report()["game"]
+        checks.check("play: the shuriken slices fruit", game["slices"] > 0,
+                     "%d slices in %d throws" % (game["slices"], throws))
+        paid = browser.wait_for("(g => g.blended > 0 && g.money > %d && g)(Module.scReport().game)" % money0,
+                                timeout=30)
+        game = paid or page.report()["game"]
+        checks.check("play: pieces reach the blender and money rises", bool(paid),
+                     "%d pieces blended, money %d -> %d" % (game["blended"], money0, game["money"]))
+        play_shot, png = browser.screenshot()
+        with open(os.path.join(args.out, "play.png"), "wb") as f:
+            f.write(png)
+        changed = changed_share(intro_shot, play_shot, page.canvas_rect())
+        colours, dominant = pixel_stats(play_shot, page.canvas_rect())
+        checks.check("render: the level in play is drawn (not the intro)",
+                     changed > 0.1 and colours >= 6 and dominant < 0.95,
+                     "%.0f%% of the canvas changed since the intro, %d colours, the most common covers %.0f%% "
+                     "(play.png)" % (100 * changed, colours, 100 * dominant))
 
-        # --- frame time of the running scene ---
-        r0 = page.report()
-        time.sleep(3)
-        r1 = page.report()
-        frames = r1["frames"] - r0["frames"]
+        won = browser.wait_for("Module.scReport().game.outcome", timeout=120)
+        play1 = page.report()
+        level = browser.eval("Module.scPrefInt('CurrentLevelIndex', -1)")
+        checks.check("play: the level is won and the next level is stored",
+                     won == "Victory" and level == level0 + 1 and play1["game"]["levelIndex"] == level0 + 1,
+                     "outcome %s, stored level index %s (was %d)" % (won, level, level0))
+        # The play-through's frames: work inside the frame (the game's code and GL calls; the
+        # page's GL runs in Chromium's GPU process) and the time from frame to frame.
+        frames = play1["frames"] - play0["frames"]
+        wall = play1["wallSeconds"] - play0["wallSeconds"]
         if frames > 0:
-            figures["frames"] = frames
-            figures["fps"] = round(frames / (r1["wallSeconds"] - r0["wallSeconds"]), 1)
-            figures["frameWorkMs"] = round(1000 * (r1["frameWorkSeconds"] - r0["frameWorkSeconds"]) / frames, 2)
-        checks.check("frames: the loop runs in real time", frames >= 30, "%d frames in 3 s" % frames)
-        if args.desktop:
-            figures["desktopFrameWorkMs"] = desktop_frame_ms(args.desktop, args.out)
+            figures["playFrames"] = frames
+            figures["playThrows"] = throws
+            figures["fps"] = round(frames / wall, 1)
+            figures["frameIntervalMs"] = round(1000 * wall / frames, 2)
+            figures["frameWorkMs"] = round(1000 * (play1["frameWorkSeconds"] - play0["frameWorkSeconds"]) / frames, 2)
+        # Below 3 frames a second the game clock falls behind real time (its step is capped).
+        checks.check("frames: the loop keeps the game in real time", frames >= 3 * wall,
+                     "%d frames in %.1f s" % (frames, wall))
+        if args.desktop and frames > 0:
+            # A figure, not a check: a desktop build that cannot run here is only reported.
+            try:
+                figures["desktopFrameWorkMs"], figures["desktopGame"] = desktop_frame_ms(
+                    args.desktop, args.out, throws, min(frames, 720))
+            except (OSError, subprocess.SubprocessError, ValueError, KeyError) as e:
+                print("note: the desktop baseline did not run: %s" % e, flush=True)
+        money = browser.eval("Module.scPrefInt('CurrentMoney', 0)")
+        synced = browser.wait_for("Module.scStorageSynced()", timeout=10)
+        checks.check("storage: the money and the level reach IndexedDB as they change (no pause needed)",
+                     bool(synced) and browser.eval("Module.scStorageWrites()") >= 2,
+                     "%s writes handed over, synced: %s" % (browser.eval("Module.scStorageWrites()"), synced))
 
         # --- hiding the page pauses the game at once (it saves then); showing it resumes ---
         hide = ("Object.defineProperty(document, 'hidden', {value: %s, configurable: true});"
@@ -221,27 +352,36 @@ def run(args):
         synced = browser.wait_for("Module.scStorageSynced()", timeout=10)
         checks.check("storage: a write reaches IndexedDB", bool(synced))
         first_ms, _ = page.open(reload=True)
-        value = browser.eval("Module.scPrefInt('BrowserTestToken', -1)") if first_ms else None
-        checks.check("storage: a reload keeps what was stored", value == token, "read %s, stored %d" % (value, token))
+        kept = browser.eval("[Module.scPrefInt('BrowserTestToken', -1), Module.scPrefInt('CurrentMoney', -1),"
+                            " Module.scPrefInt('CurrentLevelIndex', -1)]") if first_ms else None
+        checks.check("storage: a reload keeps the money, the level index and what was stored",
+                     kept == [token, money, level0 + 1], "read %s, stored %s" % (kept, [token, money, level0 + 1]))
+        game = page.report()["game"] if first_ms else {}
+        checks.check("play: after the reload the game offers the next level",
+                     game.get("state") == "Intro" and game.get("levelIndex") == level0 + 1 and
+                     game.get("level") != play1["game"]["level"],
+                     "state %s, level %s (index %s), the won level was %s" % (
+                         game.get("state"), game.get("level"), game.get("levelIndex"), play1["game"]["level"]))
 
-        with open(os.path.join(args.out, "console.log"), "a") as f:
-            f.writelines("%s: %s\n" % (lvl, text) for lvl, text in browser.console)
-        browser.close()
+        # A killed browser (no page-hide, no pause: a crash, a phone that drops the tab)
+        # still has everything that was synced.
+        save_console()
+        browser.kill()
         browser = cdp.Browser(profile=profile)
         page = Page(browser, url)
         first_ms, _ = page.open()
-        value = browser.eval("Module.scPrefInt('BrowserTestToken', -1)") if first_ms else None
-        checks.check("storage: a browser restart keeps what was stored", value == token,
-                     "read %s, stored %d" % (value, token))
+        kept = browser.eval("[Module.scPrefInt('BrowserTestToken', -1), Module.scPrefInt('CurrentMoney', -1),"
+                            " Module.scPrefInt('CurrentLevelIndex', -1)]") if first_ms else None
+        checks.check("storage: a killed browser keeps the money and the level index",
+                     kept == [token, money, level0 + 1], "read %s, stored %s" % (kept, [token, money, level0 + 1]))
         browser.eval("Module.scSetPrefInt('BrowserTestToken', 0)")
         browser.wait_for("Module.scStorageSynced()", timeout=10)
     except Exception:
         traceback.print_exc()
         checks.check("the test ran to its end", False, "exception (above)")
     finally:
+        save_console()
         if browser:
-            with open(os.path.join(args.out, "console.log"), "a") as f:
-                f.writelines("%s: %s\n" % (lvl, text) for lvl, text in browser.console)
             browser.close()
         server.shutdown()
         if not args.keep_browser_profile:
@@ -258,6 +398,7 @@ def main():
     ap.add_argument("--root", required=True, help="the web build's page folder (build-web/web)")
     ap.add_argument("--out", help="folder for screenshots and figures (default: ROOT/../browser-test)")
     ap.add_argument("--keep-browser-profile", action="store_true")
+    ap.add_argument("--timeout", type=int, default=900, help="seconds before the whole test is stopped (default 900)")
     ap.add_argument("--desktop", help="the desktop build's executable: measure its software-GL frame too")
     args = ap.parse_args()
     args.root = os.path.abspath(args.root)
@@ -266,7 +407,18 @@ def main():
     if not os.path.isfile(os.path.join(args.root, "index.html")):
         print("browser test: no page in %s (build it with scripts/web build)" % args.root, file=sys.stderr)
         return 2
+    # A hung browser must not hang CI: past the deadline the test fails and ends.
+    def overdue():
+        print("FAIL the test ran to its end: still running after %d s; stopped" % args.timeout, flush=True)
+        print("%d passed, %d failed" % (0, 1), flush=True)
+        for b in cdp.Browser.running:
+            b.kill()
+        os._exit(1)
+    watchdog = threading.Timer(args.timeout, overdue)
+    watchdog.daemon = True
+    watchdog.start()
     checks = run(args)
+    watchdog.cancel()
     print("%d passed, %d failed" % (checks.passed, checks.failed), flush=True)
     return 0 if checks.failed == 0 and checks.passed > 0 else 1
 

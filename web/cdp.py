@@ -17,6 +17,10 @@ import zlib
 
 import websocket  # python3-websocket (Debian)
 
+# What DevTools answers to an evaluation while the page's document is being replaced.
+NAVIGATION_ERRORS = ("Inspected target navigated or closed", "Cannot find context with specified id",
+                     "Execution context was destroyed")
+
 
 def find_chromium():
     """Chromium from $SC_CHROMIUM, else the first of chromium / chromium-browser on PATH."""
@@ -32,6 +36,8 @@ def find_chromium():
 
 class Browser:
     """Headless Chromium with a DevTools connection to one page."""
+
+    running = []  # browsers not yet closed or killed (for a watchdog)
 
     def __init__(self, profile=None, width=450, height=800):
         self.profile = profile or tempfile.mkdtemp(prefix="sc-chromium-")
@@ -54,18 +60,23 @@ class Browser:
             args.insert(1, "--no-sandbox")
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                      stdin=subprocess.DEVNULL, text=True)
-        port = self._read_port()
+        Browser.running.append(self)
         self.console = []  # (level, text)
         self.errors = []   # uncaught page exceptions
         self._lock = threading.Lock()
         self._replies = {}
         self._next = 0
-        page = self._page_target(port)
-        self.ws = websocket.create_connection(page, timeout=60, suppress_origin=True)
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-        self.call("Page.enable")
-        self.call("Runtime.enable")
+        self.ws = None
+        try:
+            page = self._page_target(self._read_port())
+            self.ws = websocket.create_connection(page, timeout=60, suppress_origin=True)
+            self._reader = threading.Thread(target=self._read, daemon=True)
+            self._reader.start()
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+        except BaseException:
+            self.kill()  # no Chromium left behind by a start that failed
+            raise
 
     def _read_port(self):
         deadline = time.time() + 30
@@ -144,7 +155,14 @@ class Browser:
         """Polls until the expression is truthy; answers its value, or None on time-out."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            value = self.eval(expression)
+            try:
+                value = self.eval(expression)
+            except RuntimeError as e:
+                # A page that is being replaced (reload, navigation) answers with these
+                # until its new document runs; anything else is a real failure.
+                if not any(m in str(e) for m in NAVIGATION_ERRORS):
+                    raise
+                value = None
             if value:
                 return value
             time.sleep(interval)
@@ -166,9 +184,26 @@ class Browser:
         png = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
         return decode_png(png), png
 
-    def close(self):
+    def kill(self):
+        """Ends Chromium at once (SIGKILL: no unload, no page-hide, no flush on the way out)."""
+        self.proc.kill()
+        self.proc.wait()
+        self._forget()
         try:
-            self.ws.close()
+            if self.ws:
+                self.ws.close()
+        except Exception:
+            pass
+
+    def _forget(self):
+        if self in Browser.running:
+            Browser.running.remove(self)
+
+    def close(self):
+        self._forget()
+        try:
+            if self.ws:
+                self.ws.close()
         except Exception:
             pass
         if self.proc.poll() is None:
