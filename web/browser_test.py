@@ -265,7 +265,7 @@ def run(args):
         drag_ok = None
         while throws < MAX_THROWS:
             game = page.report()["game"]
-            if game["state"] != "InGame" or (game["slices"] > 0 and game["money"] > money0):
+            if game["state"] != "InGame" or (game["fruitSliced"] > 0 and game["money"] > money0):
                 break
             before = page.report()
             page.touch_path(throw_points(throws))
@@ -285,13 +285,13 @@ def run(args):
                              "throws %d -> %d" % (before["game"]["throws"], after["game"]["throws"]))
             page.wait_frames(FRAMES_BETWEEN_THROWS - DRAG_STEPS - 3, timeout=30)
         game = page.report()["game"]
-        checks.check("play: the shuriken slices fruit", game["slices"] > 0,
-                     "%d slices in %d throws" % (game["slices"], throws))
-        paid = browser.wait_for("(g => g.blended > 0 && g.money > %d && g)(Module.scReport().game)" % money0,
+        checks.check("play: the shuriken slices fruit", game["fruitSliced"] > 0,
+                     "%d slices in %d throws" % (game["fruitSliced"], throws))
+        paid = browser.wait_for("(g => g.piecesBlended > 0 && g.money > %d && g)(Module.scReport().game)" % money0,
                                 timeout=30)
         game = paid or page.report()["game"]
         checks.check("play: pieces reach the blender and money rises", bool(paid),
-                     "%d pieces blended, money %d -> %d" % (game["blended"], money0, game["money"]))
+                     "%d pieces blended, money %d -> %d" % (game["piecesBlended"], money0, game["money"]))
         play_shot, png = browser.screenshot()
         with open(os.path.join(args.out, "play.png"), "wb") as f:
             f.write(png)
