@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "framework/persistence/internal_app_data.h"
 #include "game/blender/combo_manager.h"
@@ -14,6 +13,7 @@
 #include "game/fruit/sliced_fruit.h"
 #include "game/juice/fruit_juice_filler.h"
 #include "game/player/player_controller.h"
+#include "platform/compat/bit_cast.h"
 
 namespace {
 const char* StateName(GameState s) {
@@ -133,17 +133,8 @@ public:
             m_h *= 0x100000001b3ull;
         }
     }
-    // By their bits (memcpy: the browser's library has no std::bit_cast).
-    void Float(float f) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        Word(bits);
-    }
-    void Double(double d) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        Word(bits);
-    }
+    void Float(float f) { Word(platform::BitCast<std::uint32_t>(f)); }
+    void Double(double d) { Word(platform::BitCast<std::uint64_t>(d)); }
     void Vec(const glm::vec3& v) {
         Float(v.x);
         Float(v.y);

@@ -2,7 +2,9 @@
 // library's results on the desktop build.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/compat/bit_cast.h"
 #include "platform/compat/charconv.h"
 #include "platform/compat/coroutine.h"
 #include "platform/compat/stop_token.h"
@@ -221,6 +224,30 @@ TEST(ToolchainBridge, CoroutineNamesDriveACoroutine) {
     std::coroutine_handle<> noop = std::noop_coroutine();
     noop.resume();  // does nothing, never done
     EXPECT_FALSE(noop.done());
+}
+
+// The byte-copy fallback gives the standard's bits, both ways, for the values a checksum or
+// a file format meets: signed zeros, the extremes, subnormals, infinities, a NaN payload.
+TEST(ToolchainBridge, BitCastFallbackMatchesTheStandard) {
+    using platform::compat::BitCastCopy;
+    const float floats[] = {0.f, -0.f, 1.f, -2.5f, std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (const float f : floats) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(BitCastCopy<std::uint32_t>(f), std::bit_cast<std::uint32_t>(f));
+        EXPECT_EQ(platform::BitCast<std::uint32_t>(f), std::bit_cast<std::uint32_t>(f));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(BitCastCopy<float>(std::bit_cast<std::uint32_t>(f))),
+                  std::bit_cast<std::uint32_t>(f));
+    }
+    const double doubles[] = {0.0, -0.0, 0.1, -1e300, std::numeric_limits<double>::denorm_min(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (const double d : doubles) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(BitCastCopy<std::uint64_t>(d), std::bit_cast<std::uint64_t>(d));
+    }
+    const std::uint32_t nanWithPayload = 0x7fc12345u;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(BitCastCopy<float>(nanWithPayload)), nanWithPayload);
 }
 
 // Work on a worker: on another thread, or (the threadless build) inside Wait, here.
