@@ -170,7 +170,9 @@ def desktop_frame_ms(binary, out, throws, frames):
                        env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
         with open(report) as f:
             totals.append(json.load(f))
-    return round(1000 * (totals[1]["frameWorkSeconds"] - totals[0]["frameWorkSeconds"]) / frames, 2), totals[1]["game"]
+    game = totals[1]["game"]
+    played = {k: game[k] for k in ("throws", "fruitSliced", "piecesBlended", "money") if k in game}
+    return round(1000 * (totals[1]["frameWorkSeconds"] - totals[0]["frameWorkSeconds"]) / frames, 2), played
 
 
 def download_sizes(root):
