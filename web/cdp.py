@@ -188,24 +188,19 @@ class Browser:
         """Ends Chromium at once (SIGKILL: no unload, no page-hide, no flush on the way out)."""
         self.proc.kill()
         self.proc.wait()
-        self._forget()
-        try:
-            if self.ws:
-                self.ws.close()
-        except Exception:
-            pass
+        self._disconnect()
 
-    def _forget(self):
+    def _disconnect(self):
         if self in Browser.running:
             Browser.running.remove(self)
-
-    def close(self):
-        self._forget()
         try:
             if self.ws:
                 self.ws.close()
         except Exception:
             pass
+
+    def close(self):
+        self._disconnect()
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
