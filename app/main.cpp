@@ -69,9 +69,12 @@ int main(int argc, char** argv) {
         return true;
     };
     setup.finishRun = FinishRun;
-    setup.extendReport = [&options](platform::World&, nlohmann::json& report) {
+    // The options of the running application, not main's: in the browser main returns once
+    // the page's frame loop is set up, and the report is asked for long after.
+    setup.extendReport = [](platform::World&, nlohmann::json& report) {
         report["game"] = GameReport::Build();
-        if (options.Flag("--autoplay")) report["autoplay"] = Autoplay::Report();
+        const platform::Application* app = platform::Application::Current();
+        if (app && app->options().Flag("--autoplay")) report["autoplay"] = Autoplay::Report();
     };
     return platform::Application::Run(options, setup);
 }

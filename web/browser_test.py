@@ -4,7 +4,8 @@
 Serves the build on 127.0.0.1, opens it in headless Chromium (software WebGL) and plays it
 through the DevTools protocol with touch events: the page boots and draws, a tap starts the
 level and starts the sound, drags throw the shuriken until a fruit is sliced and its pieces
-pay, the level is won; the money and the level index survive a reload and a killed browser. Each check prints one line; the last line is "N passed, N failed".
+pay, the level is won; the money and the level index survive a reload and a killed browser;
+the game's own bot (?autoplay=1) then wins a level in the page too. Each check prints one line; the last line is "N passed, N failed".
 
 Usage: web/browser_test.py --root build-web/web [--out DIR] [--keep-browser-profile]
 """
@@ -49,14 +50,14 @@ class Page:
         self.b = browser
         self.url = url
 
-    def open(self, reload=False):
+    def open(self, reload=False, query=""):
         # The old document is marked so the wait below only accepts the new one.
         self.b.eval("window.scOldDocument = true")
         start = time.time()
         if reload:
             self.b.reload()
         else:
-            self.b.navigate(self.url)
+            self.b.navigate(self.url + query)
         first = self.b.wait_for("!window.scOldDocument && typeof Module !== 'undefined' && Module.scFirstFrameMs",
                                 timeout=BOOT_TIMEOUT)
         return first, time.time() - start
@@ -378,6 +379,16 @@ def run(args):
                      kept == [token, money, level0 + 1], "read %s, stored %s" % (kept, [token, money, level0 + 1]))
         browser.eval("Module.scSetPrefInt('BrowserTestToken', 0)")
         browser.wait_for("Module.scStorageSynced()", timeout=10)
+
+        # --- the bot (--autoplay) plays the page through the same pointer input ---
+        first_ms, _ = page.open(query="&autoplay=1")
+        won = browser.wait_for("(r => r.autoplay && r.autoplay.levelsWon >= 1 && r.autoplay)(Module.scReport())",
+                               timeout=180) if first_ms else None
+        bot = won or (page.report().get("autoplay") if first_ms else None)
+        checks.check("autoplay: the bot wins a level in the page", bool(won), "bot: %s" % json.dumps(bot))
+        stored = browser.eval("Module.scPrefInt('CurrentLevelIndex', -1)") if first_ms else None
+        checks.check("autoplay: its win is stored", bool(won) and stored is not None and stored >= level0 + 2,
+                     "stored level index %s, expected %d or more" % (stored, level0 + 2))
     except Exception:
         traceback.print_exc()
         checks.check("the test ran to its end", False, "exception (above)")

@@ -5,11 +5,12 @@
 
   Module.arguments = Module.arguments || [];
   Module.arguments.push('--data-dir', DATA_DIR);
-  // A few options may come from the address (?seed=7&mute=1); nothing else does.
+  // A few options may come from the address (?seed=7&mute=1&autoplay=1); nothing else does.
   var query = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
   var seed = query.get('seed');
   if (seed !== null && /^[0-9]{1,19}$/.test(seed)) Module.arguments.push('--seed', seed);
   if (query.get('mute') === '1') Module.arguments.push('--mute');
+  if (query.get('autoplay') === '1') Module.arguments.push('--autoplay');
 
   // The stored settings are read from IndexedDB before main opens them.
   Module.preRun = Module.preRun || [];
