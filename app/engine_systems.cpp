@@ -140,11 +140,8 @@ bool CreateEngineSystems(World& world, const AppOptions& options, std::vector<st
         world.clock().SetDisplayRefreshRate(mode.refresh_rate);
 
     // Input: a replay file, else the live pointer in a window; nothing when headless.
-    // Leaves the world when dropped, so the world's end never calls a freed system.
-    std::shared_ptr<InputSystem> input(new InputSystem(), [&world](InputSystem* system) {
-        world.RemoveSystem(system);
-        delete system;
-    });
+    // (A system leaves its world when destroyed, so either may go first.)
+    auto input = std::make_shared<InputSystem>();
     std::unique_ptr<InputSource> source = std::move(replay);
     auto lifecycle = std::make_shared<LifecycleSystem>(world, *input);
     if (!source && !options.headless) {

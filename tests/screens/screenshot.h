@@ -40,8 +40,10 @@ public:
     [[nodiscard]] float Scale() const { return std::min(w / 720.f, h / 1280.f); }
     // The pixel at layout point (x, y): x from the screen's centre line, y up from its bottom.
     [[nodiscard]] Rgb AtLayout(float x, float y) const { return AtPixel(w / 2.f + x * Scale(), y * Scale()); }
-    // The pixel at screen point (x, y), y up from the bottom.
+    // The pixel at screen point (x, y), y up from the bottom; black when no picture is loaded
+    // (a run that failed leaves the test's later checks failing, not reading past the end).
     [[nodiscard]] Rgb AtPixel(float x, float y) const {
+        if (pixels.empty()) return {0, 0, 0};
         const int px = std::clamp(static_cast<int>(x), 0, w - 1);
         const int py = std::clamp(h - 1 - static_cast<int>(y), 0, h - 1);
         const unsigned char* p = &pixels[(static_cast<std::size_t>(py) * w + px) * 3];

@@ -10,5 +10,5 @@ target_link_libraries(screens_tests PRIVATE sc_test_support nlohmann_json::nlohm
 add_dependencies(screens_tests shuriken-chef)
 gtest_discover_tests(screens_tests
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" TIMEOUT 300
+  PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 300
   DISCOVERY_TIMEOUT 60)

@@ -65,6 +65,7 @@ TEST_F(Slicing, ACutterPassingThroughSlicesInThePhysicsStepAndFreesThePiecesAtTh
     Cuttable& apple = StillApple();
     Ref<SceneObject> fruit(&apple.sceneObject());
     apple.rotationSpreadOnSlice = 0.f;
+    const auto appleColorMax = apple.sliceParticleColor.colorMax;  // the apple is freed by the cut
     MakeCutter({-3, 0, 0}, {12, 0, 0});
 
     ASSERT_TRUE(RunUntil([&] { return !SliceWatcher::seen.empty(); }, 60));
@@ -82,7 +83,7 @@ TEST_F(Slicing, ACutterPassingThroughSlicesInThePhysicsStepAndFreesThePiecesAtTh
         EXPECT_FALSE(p->rb->isKinematic());
         EXPECT_GE(p->fillByAmount, 1);
         EXPECT_EQ(p->monetaryValuePerSliceMinMax, glm::vec2(1, 3));
-        EXPECT_EQ(p->sliceParticleColor.colorMax, apple.sliceParticleColor.colorMax);
+        EXPECT_EQ(p->sliceParticleColor.colorMax, appleColorMax);
     }
     // One physics step after the cut: x velocity = velocityMult along the cutter, z = -3.
     const glm::vec3 v = pieces[0]->rb->velocity();
