@@ -2,13 +2,11 @@
 // interface from press to release; it never aims, slows time or throws, even when the
 // pointer is dragged off the button before the release. The same drag on the open room
 // aims (the aim arrow shows) and throws. On the Intro, a press on an upgrade slot's button
-// buys without starting the level. Also: the chef's ragdoll never sits under a moved parent
-// (only the invisible marker and the anchors move).
+// buys without starting the level.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "game/character/character_visuals.h"
 #include "game/economy/currency_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_report.h"
@@ -113,50 +111,6 @@ TEST(PressOnTheIntro, ATapOnASlotButtonBuysAndNeitherStartsNorThrows) {
     EXPECT_EQ(game.gameManager()->CurrentGameState(), GameState::Intro) << "and did not start the level";
     EXPECT_EQ(GameReport::Counters().throws, 0);
     EXPECT_FALSE(game.player()->isAiming());
-}
-
-// The chef's container and ragdoll folder stay where they were authored through throws,
-// locks and frees: only "Chef Marker" (the chef follower's target) and the two anchors move,
-// so no physics body is carried by a moved parent.
-TEST(ChefHierarchy, OnlyTheMarkerAndAnchorsMoveNeverARagdollParent) {
-    GameSession game;
-    ASSERT_TRUE(game.ok());
-    ASSERT_TRUE(game.StartPlaying());
-    game.Frames(2);
-    CharacterVisuals* chef = game.chef();
-    ASSERT_NE(chef, nullptr);
-    platform::Transform& root = chef->transform();
-    platform::SceneObject* ragdoll = nullptr;
-    platform::SceneObject* marker = nullptr;
-    for (const auto& c : chef->sceneObject().children()) {
-        if (c->name() == "Ragdoll") ragdoll = c.get();
-        if (c->name() == "Chef Marker") marker = c.get();
-    }
-    ASSERT_NE(ragdoll, nullptr);
-    ASSERT_NE(marker, nullptr);
-    ASSERT_EQ(chef->chefReplicate->GetTo(), &marker->transform()) << "the chef follower moves the marker";
-    EXPECT_TRUE(marker->children().empty()) << "nothing hangs under the marker";
-    const glm::vec3 rootAt = root.position(), ragdollAt = ragdoll->transform().position();
-    const glm::quat rootTurn = root.rotation(), ragdollTurn = ragdoll->transform().rotation();
-
-    bool freed = false;
-    for (int round = 0; round < 6; ++round) {
-        const float dx = round % 2 ? 120.f : -120.f;
-        game.pointer().Press(360.f, 500.f);
-        for (int i = 1; i <= 6; ++i) {
-            game.Frames(1);
-            game.pointer().Move(360.f + dx * static_cast<float>(i) / 6.f, 500.f + 40.f * static_cast<float>(i));
-        }
-        game.Frames(1);
-        game.pointer().Release(360.f + dx, 740.f);
-        game.Frames(40);
-        freed = freed || !chef->IsAttached();
-        EXPECT_EQ(root.position(), rootAt);
-        EXPECT_EQ(ragdoll->transform().position(), ragdollAt);
-        EXPECT_EQ(root.rotation(), rootTurn);
-        EXPECT_EQ(ragdoll->transform().rotation(), ragdollTurn);
-    }
-    EXPECT_TRUE(freed) << "the throws were fast enough to free the chef";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A long headless session of repeated throws (slow ones that keep the chef, fast ones that
 // free him, throws into the walls, presses that re-lock him): the ragdoll never explodes. No
 // body of the chef gets a non-finite or excessive speed, and no joint opens by more than a
-// small distance.
+// small distance. Through the same throws the chef's container and ragdoll folder never move.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -40,15 +40,26 @@ struct JointProbe {
     }
 };
 
+// A level in play, two frames in, with the chef on the shuriken.
+class ChefInPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.ok());
+        ASSERT_TRUE(game.StartPlaying());
+        game.Frames(2);
+        chef = game.chef();
+        ASSERT_NE(chef, nullptr);
+    }
+
+    GameSession game;
+    CharacterVisuals* chef = nullptr;
+};
+using RagdollStability = ChefInPlay;
+using ChefHierarchy = ChefInPlay;
+
 }  // namespace
 
-TEST(RagdollStability, ThrowsWallHitsAndLocksNeverExplodeTheChef) {
-    GameSession game;
-    ASSERT_TRUE(game.ok());
-    ASSERT_TRUE(game.StartPlaying());
-    game.Frames(2);
-    CharacterVisuals* chef = game.chef();
-    ASSERT_NE(chef, nullptr);
+TEST_F(RagdollStability, ThrowsWallHitsAndLocksNeverExplodeTheChef) {
     const auto& bodies = chef->RagdollBodies();
     ASSERT_GE(bodies.size(), 7u);
 
@@ -116,4 +127,42 @@ TEST(RagdollStability, ThrowsWallHitsAndLocksNeverExplodeTheChef) {
     // Joints hold within a few centimetres; the worst moments are whips of a freshly freed
     // chef (about 0.2 for a frame or two).
     EXPECT_LT(worstGap, 0.25f) << worstJoint;
+}
+
+// The chef's container and ragdoll folder stay where they were authored through throws,
+// locks and frees: only "Chef Marker" (the chef follower's target) and the two anchors move,
+// so no physics body is carried by a moved parent.
+TEST_F(ChefHierarchy, OnlyTheMarkerAndAnchorsMoveNeverARagdollParent) {
+    platform::Transform& root = chef->transform();
+    platform::SceneObject* ragdoll = nullptr;
+    platform::SceneObject* marker = nullptr;
+    for (const auto& c : chef->sceneObject().children()) {
+        if (c->name() == "Ragdoll") ragdoll = c.get();
+        if (c->name() == "Chef Marker") marker = c.get();
+    }
+    ASSERT_NE(ragdoll, nullptr);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ(chef->chefReplicate->GetTo(), &marker->transform()) << "the chef follower moves the marker";
+    EXPECT_TRUE(marker->children().empty()) << "nothing hangs under the marker";
+    const glm::vec3 rootAt = root.position(), ragdollAt = ragdoll->transform().position();
+    const glm::quat rootTurn = root.rotation(), ragdollTurn = ragdoll->transform().rotation();
+
+    bool freed = false;
+    for (int round = 0; round < 6; ++round) {
+        const float dx = round % 2 ? 120.f : -120.f;
+        game.pointer().Press(360.f, 500.f);
+        for (int i = 1; i <= 6; ++i) {
+            game.Frames(1);
+            game.pointer().Move(360.f + dx * static_cast<float>(i) / 6.f, 500.f + 40.f * static_cast<float>(i));
+        }
+        game.Frames(1);
+        game.pointer().Release(360.f + dx, 740.f);
+        game.Frames(40);
+        freed = freed || !chef->IsAttached();
+        EXPECT_EQ(root.position(), rootAt);
+        EXPECT_EQ(ragdoll->transform().position(), ragdollAt);
+        EXPECT_EQ(root.rotation(), rootTurn);
+        EXPECT_EQ(ragdoll->transform().rotation(), ragdollTurn);
+    }
+    EXPECT_TRUE(freed) << "the throws were fast enough to free the chef";
 }
