@@ -158,6 +158,9 @@ private:
 
 constexpr std::uint64_t kAbsent = 0x9e3779b97f4a7c15ull;  // marks a missing object
 
+// A frame's own hash as kept in "perFrame": both halves of the 64-bit state hash folded.
+std::uint32_t FoldFrameHash(std::uint64_t state) { return static_cast<std::uint32_t>(state ^ (state >> 32)); }
+
 std::string Hex(std::uint64_t v, int digits) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%0*llx", digits, static_cast<unsigned long long>(v));
@@ -229,11 +232,11 @@ void GameChecksum::OnSceneActivations() {
     fold.Word(state);
     m_value = fold.value();
     ++m_frames;
-    if (m_perFrame.size() < kKeptFrames) m_perFrame.push_back(static_cast<std::uint32_t>(state ^ (state >> 32)));
+    if (m_perFrame.size() < kKeptFrames) m_perFrame.push_back(FoldFrameHash(state));
 }
 
 std::string GameChecksum::FrameText(std::uint64_t state) {
-    return Hex(static_cast<std::uint32_t>(state ^ (state >> 32)), 8);
+    return Hex(FoldFrameHash(state), 8);
 }
 
 nlohmann::json GameChecksum::ToJson() const {

@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/prefs/prefs_store.h"
+#include "tests/support/throw_script.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -24,42 +25,25 @@ namespace {
 
 constexpr int kFrames = 1700;  // level 1 is won at about frame 900, level 2 runs from about 1000
 
-struct Throw {
-    int frame;   // the press; the drag follows over six frames, the release two later
-    int dx, dy;  // drag in pixels from (360, 400)
-};
 // Up and a little to either side: the shuriken crosses the arc of spawn points and the fruit
 // falling from it, hits the ceiling and comes back down.
-constexpr Throw kThrows[] = {{120, 0, 220},    {210, -60, 220},  {300, 60, 220},   {390, 0, 200},
-                             {480, -120, 200},  {570, 120, 200},  {660, 30, 230},   {750, -30, 230},
-                             // level 2, after CONTINUE at frame 1000
-                             {1080, 0, 220},   {1170, -60, 220}, {1260, 60, 220},  {1350, 0, 200},
-                             {1440, -120, 200}, {1530, 120, 200}};
+const std::vector<testsupport::ScriptedThrow> kThrows = {
+    {120, 0, 220},    {210, -60, 220},  {300, 60, 220},  {390, 0, 200},    {480, -120, 200}, {570, 120, 200}, {660, 30, 230},
+    {750, -30, 230},
+    // level 2, after CONTINUE at frame 1000
+    {1080, 0, 220}, {1170, -60, 220}, {1260, 60, 220}, {1350, 0, 200}, {1440, -120, 200}, {1530, 120, 200}};
 constexpr int kContinueFrame = 1000;
-constexpr int kReleaseDelay = 8;
+constexpr int kReleaseDelay = testsupport::ThrowScript::kReleaseDelay;
 
-// The session as a replay file; `shift` moves the line `shiftLine` (0-based, among events)
-// by that many frames, for the sensitivity check.
+// The session as a replay file; `shift` moves the event `shiftLine` (0-based) by that many
+// frames, for the sensitivity check.
 std::string SessionScript(int shiftLine = -1, int shift = 0) {
-    std::ostringstream out;
-    int line = 0;
-    auto event = [&](int frame, const char* what, int x, int y) {
-        out << frame + (line++ == shiftLine ? shift : 0) << " " << what << " " << x << " " << y << "\n";
-    };
-    // A tap on "TAP TO START" (texts let presses through to the start area).
-    event(40, "down", 360, 700);
-    event(42, "up", 360, 700);
-    for (const Throw& t : kThrows) {
-        if (t.frame > kContinueFrame && t.frame - 90 < kContinueFrame) {
-            // The win panel's CONTINUE key.
-            event(kContinueFrame, "down", 360, 465);
-            event(kContinueFrame + 2, "up", 360, 465);
-        }
-        event(t.frame, "down", 360, 400);
-        for (int i = 1; i <= 6; ++i) event(t.frame + i, "move", 360 + t.dx * i / 6, 400 + t.dy * i / 6);
-        event(t.frame + kReleaseDelay, "up", 360 + t.dx, 400 + t.dy);
-    }
-    return out.str();
+    testsupport::ThrowScript script;  // the start tap on "TAP TO START" (texts let presses through)
+    script.throws = kThrows;
+    script.continueFrame = kContinueFrame;  // the win panel's CONTINUE key
+    std::vector<platform::TimedInputEvent> events = script.Events();
+    if (shiftLine >= 0) events.at(shiftLine).frame += shift;
+    return testsupport::ReplayText(events);
 }
 
 struct RunResult {

@@ -5,7 +5,7 @@ add_executable(replay_tests ${sc_replay_srcs})
 target_compile_options(replay_tests PRIVATE ${SC_WARNINGS})
 target_compile_definitions(replay_tests PRIVATE SC_GAME_EXE="$<TARGET_FILE:shuriken-chef>"
                            SC_REPLAY_WORK="${PROJECT_BINARY_DIR}/replay-test")
-target_link_libraries(replay_tests PRIVATE platform nlohmann_json::nlohmann_json GTest::gtest_main)
+target_link_libraries(replay_tests PRIVATE sc_test_support nlohmann_json::nlohmann_json GTest::gtest_main)
 add_dependencies(replay_tests shuriken-chef)
 gtest_discover_tests(replay_tests
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}

@@ -26,6 +26,7 @@
 #include "platform/render/camera.h"
 #include "tests/screens/screenshot.h"
 #include "tests/support/game_session.h"
+#include "tests/support/throw_script.h"
 
 namespace fs = std::filesystem;
 using namespace screens;
@@ -38,17 +39,14 @@ constexpr std::uint64_t kSeed = 7;
 
 // Start, then throws up through the arc of spawn points, each dragged over six frames.
 std::string Script() {
-    std::ostringstream out;
-    out << "40 down 180 350\n42 up 180 350\n";  // "TAP TO START"
-    const int drags[][2] = {{0, 110}, {-30, 110}, {30, 110}, {0, 100}, {-60, 100}, {60, 100}, {15, 115}, {-15, 115}};
-    int frame = 120;
-    for (const auto& d : drags) {
-        out << frame << " down 180 200\n";
-        for (int i = 1; i <= 6; ++i) out << frame + i << " move " << 180 + d[0] * i / 6 << " " << 200 + d[1] * i / 6 << "\n";
-        out << frame + 8 << " up " << 180 + d[0] << " " << 200 + d[1] << "\n";
-        frame += 90;
-    }
-    return out.str();
+    testsupport::ThrowScript script;
+    script.startX = 180;  // "TAP TO START"
+    script.startY = 350;
+    script.pressX = 180;
+    script.pressY = 200;
+    script.throws = testsupport::EvenlySpaced(
+        120, 90, {{0, 110}, {-30, 110}, {30, 110}, {0, 100}, {-60, 100}, {60, 100}, {15, 115}, {-15, 115}});
+    return testsupport::ReplayText(script.Events());
 }
 
 glm::vec2 ToScreen(platform::World& world, glm::vec3 p) {

@@ -398,7 +398,9 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
             EXPECT_GE(amount, static_cast<int>(range.x));
             EXPECT_LE(amount, static_cast<int>(range.y));
             EXPECT_EQ(b.colour, appleSpec.sliceParticleColor.colorMax);
-            if (rode.count(b.pieceId)) EXPECT_TRUE(b.carried) << "a piece caught by the rollers rides them into the intake";
+            if (rode.count(b.pieceId)) {
+                EXPECT_TRUE(b.carried) << "a piece caught by the rollers rides them into the intake";
+            }
         }
     }
     int applePieces = 0;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/flow/game_report.h"
 #include "tests/support/game_session.h"
+#include "tests/support/throw_script.h"
 
 namespace {
 
@@ -18,23 +20,14 @@ std::vector<std::uint64_t> PlayAndHash(int frames) {
     options.seed = 11;
     testsupport::GameSession game(options);
     EXPECT_TRUE(game.ok());
-    platform::ScriptedInput& pointer = game.pointer();
-    pointer.Press(360, 700, 40);
-    pointer.Release(360, 700, 42);
-    const int drags[][2] = {{0, 220}, {-60, 220}, {60, 220}, {-120, 200}, {120, 200}};
-    int at = 120;
-    for (int round = 0; round < 2; ++round) {
-        for (const auto& d : drags) {
-            pointer.Press(360, 400, at);
-            for (int i = 1; i <= 6; ++i) pointer.Move(360.f + d[0] * i / 6, 400.f + d[1] * i / 6, at + i);
-            pointer.Release(360.f + d[0], 400.f + d[1], at + 8);
-            at += 90;
-        }
-        at = 1000;  // CONTINUE on the win panel, then the next level
-        pointer.Press(360, 465, at);
-        pointer.Release(360, 465, at + 2);
-        at += 80;
-    }
+    // Five throws in each level, CONTINUE on the win panel between them.
+    const std::vector<std::pair<int, int>> drags = {{0, 220}, {-60, 220}, {60, 220}, {-120, 200}, {120, 200}};
+    testsupport::ThrowScript script;
+    script.throws = testsupport::EvenlySpaced(120, 90, drags);
+    const std::vector<testsupport::ScriptedThrow> level2 = testsupport::EvenlySpaced(1080, 90, drags);
+    script.throws.insert(script.throws.end(), level2.begin(), level2.end());
+    script.continueFrame = 1000;
+    testsupport::Queue(game.pointer(), script.Events());
     std::vector<std::uint64_t> hashes;
     hashes.reserve(frames);
     for (int f = 0; f < frames; ++f) {
