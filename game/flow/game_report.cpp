@@ -159,7 +159,9 @@ private:
 constexpr std::uint64_t kAbsent = 0x9e3779b97f4a7c15ull;  // marks a missing object
 
 // A frame's own hash as kept in "perFrame": both halves of the 64-bit state hash folded.
-std::uint32_t FoldFrameHash(std::uint64_t state) { return static_cast<std::uint32_t>(state ^ (state >> 32)); }
+std::uint32_t FoldFrameHash(std::uint64_t state) {
+    return static_cast<std::uint32_t>(state ^ (state >> 32));
+}
 
 std::string Hex(std::uint64_t v, int digits) {
     char buf[17];

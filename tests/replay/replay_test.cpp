@@ -27,11 +27,14 @@ constexpr int kFrames = 1700;  // level 1 is won at about frame 900, level 2 run
 
 // Up and a little to either side: the shuriken crosses the arc of spawn points and the fruit
 // falling from it, hits the ceiling and comes back down.
+// clang-format off
 const std::vector<testsupport::ScriptedThrow> kThrows = {
-    {120, 0, 220},    {210, -60, 220},  {300, 60, 220},  {390, 0, 200},    {480, -120, 200}, {570, 120, 200}, {660, 30, 230},
-    {750, -30, 230},
+    {120, 0, 220},  {210, -60, 220},  {300, 60, 220},  {390, 0, 200},
+    {480, -120, 200}, {570, 120, 200}, {660, 30, 230}, {750, -30, 230},
     // level 2, after CONTINUE at frame 1000
-    {1080, 0, 220}, {1170, -60, 220}, {1260, 60, 220}, {1350, 0, 200}, {1440, -120, 200}, {1530, 120, 200}};
+    {1080, 0, 220}, {1170, -60, 220}, {1260, 60, 220}, {1350, 0, 200},
+    {1440, -120, 200}, {1530, 120, 200}};
+// clang-format on
 constexpr int kContinueFrame = 1000;
 constexpr int kReleaseDelay = testsupport::ThrowScript::kReleaseDelay;
 

@@ -45,7 +45,8 @@ std::string Script() {
     script.pressX = 180;
     script.pressY = 200;
     script.throws = testsupport::EvenlySpaced(
-        120, 90, {{0, 110}, {-30, 110}, {30, 110}, {0, 100}, {-60, 100}, {60, 100}, {15, 115}, {-15, 115}});
+        120, 90,
+        {{0, 110}, {-30, 110}, {30, 110}, {0, 100}, {-60, 100}, {60, 100}, {15, 115}, {-15, 115}});
     return testsupport::ReplayText(script.Events());
 }
 
@@ -195,7 +196,10 @@ TEST_F(WholeRun, AimSliceShredderGlassAndWinPanelShowInOneRun) {
 
     // The rendered run is the run that was watched, frame for frame.
     std::ifstream in(report);
-    const nlohmann::json r = nlohmann::json::parse(in);
+    ASSERT_TRUE(in) << "the run wrote no report " << report << " (its output: " << work / "log.txt"
+                    << ")";
+    const nlohmann::json r = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    ASSERT_FALSE(r.is_discarded()) << "the report " << report << " is not JSON";
     const std::vector<std::string> rendered = r.at("game").at("checksum").at("perFrame");
     ASSERT_EQ(rendered.size(), m.hashes.size());
     for (std::size_t i = 0; i < rendered.size(); ++i) ASSERT_EQ(rendered[i], m.hashes[i]) << "the runs part at frame " << i;

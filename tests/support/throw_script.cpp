@@ -21,17 +21,21 @@ std::vector<TimedInputEvent> ThrowScript::Events() const {
         events.push_back({t.frame, InputEvent::Down({pressX, pressY})});
         // Integer steps: the drag moves by whole pixels, truncated towards the press point.
         for (int i = 1; i <= kDragFrames; ++i)
-            events.push_back({t.frame + i, InputEvent::Move({pressX + static_cast<float>(t.dx * i / kDragFrames),
-                                                             pressY + static_cast<float>(t.dy * i / kDragFrames)})});
+            events.push_back(
+                {t.frame + i,
+                 InputEvent::Move({pressX + static_cast<float>(t.dx * i / kDragFrames),
+                                   pressY + static_cast<float>(t.dy * i / kDragFrames)})});
         events.push_back({t.frame + kReleaseDelay, InputEvent::Up({pressX + t.dx, pressY + t.dy})});
     }
     if (continueFrame >= 0) tap(continueFrame, continueX, continueY);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TimedInputEvent& a, const TimedInputEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const TimedInputEvent& a, const TimedInputEvent& b) { return a.frame < b.frame; });
     return events;
 }
 
-std::vector<ScriptedThrow> EvenlySpaced(int firstFrame, int every, const std::vector<std::pair<int, int>>& drags) {
+std::vector<ScriptedThrow> EvenlySpaced(int firstFrame, int every,
+                                        const std::vector<std::pair<int, int>>& drags) {
     std::vector<ScriptedThrow> throws;
     int frame = firstFrame;
     for (const auto& [dx, dy] : drags) {

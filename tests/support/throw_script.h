@@ -43,7 +43,8 @@ struct ThrowScript {
 };
 
 // One throw per drag (dx, dy), the first pressed at `firstFrame`, then one every `every` frames.
-[[nodiscard]] std::vector<ScriptedThrow> EvenlySpaced(int firstFrame, int every, const std::vector<std::pair<int, int>>& drags);
+[[nodiscard]] std::vector<ScriptedThrow> EvenlySpaced(
+    int firstFrame, int every, const std::vector<std::pair<int, int>>& drags);
 
 // The events as a replay file's text, one line each.
 [[nodiscard]] std::string ReplayText(const std::vector<platform::TimedInputEvent>& events);

@@ -399,7 +399,8 @@ TEST_F(FruitSession, AThrownShurikenCutsAnAppleWhosePiecesAreBlendedPaidAndPoure
             EXPECT_LE(amount, static_cast<int>(range.y));
             EXPECT_EQ(b.colour, appleSpec.sliceParticleColor.colorMax);
             if (rode.count(b.pieceId)) {
-                EXPECT_TRUE(b.carried) << "a piece caught by the rollers rides them into the intake";
+                EXPECT_TRUE(b.carried)
+                    << "a piece caught by the rollers rides them into the intake";
             }
         }
     }

@@ -21,10 +21,12 @@ std::vector<std::uint64_t> PlayAndHash(int frames) {
     testsupport::GameSession game(options);
     EXPECT_TRUE(game.ok());
     // Five throws in each level, CONTINUE on the win panel between them.
-    const std::vector<std::pair<int, int>> drags = {{0, 220}, {-60, 220}, {60, 220}, {-120, 200}, {120, 200}};
+    const std::vector<std::pair<int, int>> drags = {
+        {0, 220}, {-60, 220}, {60, 220}, {-120, 200}, {120, 200}};
     testsupport::ThrowScript script;
     script.throws = testsupport::EvenlySpaced(120, 90, drags);
-    const std::vector<testsupport::ScriptedThrow> level2 = testsupport::EvenlySpaced(1080, 90, drags);
+    const std::vector<testsupport::ScriptedThrow> level2 =
+        testsupport::EvenlySpaced(1080, 90, drags);
     script.throws.insert(script.throws.end(), level2.begin(), level2.end());
     script.continueFrame = 1000;
     testsupport::Queue(game.pointer(), script.Events());
