@@ -18,8 +18,11 @@ namespace {
 // platform::Application::Current()->options().Flag("--name") (or .Value("--name")).
 const std::vector<platform::ExtraOption> kGameOptions = {
     {"--dev", "", "Keep the developer panels (level selector, win/lose, console, frame rate)"},
-    {"--autoplay", "", "Let the bot play through the pointer: start, aim, throw, continue, buy upgrades", "", true},
-    {"--autoplay-levels", "N", "With --autoplay: quit after the bot has finished N levels (0: play on)", "0"},
+    {"--autoplay", "",
+     "Let the bot play through the pointer: start, aim, throw, continue, buy upgrades", "", true},
+    {"--autoplay-levels", "N",
+     "With --autoplay: quit after the bot has finished N levels (0: play on)", "0", false,
+     "--autoplay"},
 };
 
 bool HasDisplay() {

@@ -83,10 +83,12 @@ void Autoplay::ResetStats() {
 nlohmann::json Autoplay::Report() {
     nlohmann::json levels = nlohmann::json::array();
     for (const LevelRecord& l : g_stats.levels)
-        levels.push_back({{"level", l.level},
-                          {"outcome", l.outcome},
-                          {"throws", l.throws},
-                          {"residentKb", l.residentKb}});
+        levels.push_back(
+            {{"level", l.level},
+             // null while in play, as the game object's outcome
+             {"outcome", l.outcome.empty() ? nlohmann::json() : nlohmann::json(l.outcome)},
+             {"throws", l.throws},
+             {"residentKb", l.residentKb}});
     return {{"levelsStarted", g_stats.levels.size()},   {"levelsWon", g_stats.levelsWon},
             {"levelsLost", g_stats.levelsLost},         {"throws", g_stats.throws},
             {"upgradesBought", g_stats.upgradesBought}, {"levels", levels}};

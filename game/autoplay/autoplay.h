@@ -56,8 +56,8 @@ public:
     static const Stats& RunStats();
     static void ResetStats();
     // The report's "autoplay" object: the totals, and per level {level, outcome, throws,
-    // residentKb}. The fruit each level spawned and the bot sliced are in the report's
-    // game.levels (same order).
+    // residentKb}; outcome is null while the level is in play. The fruit each level spawned and the
+    // bot sliced are in the report's game.levels (same order).
     [[nodiscard]] static nlohmann::json Report();
     // Resident memory of this process in kB, 0 where it cannot be read.
     [[nodiscard]] static std::int64_t ResidentKb();

@@ -189,6 +189,12 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o, const std::vector<Ext
         const ExtraOption* bot = nullptr;
         for (std::size_t i = 0; i < extra.size(); ++i)
             if (extra[i].suppliesInput && extraOptions[i]->count() > 0) bot = &extra[i];
+        for (std::size_t i = 0; i < extra.size(); ++i) {
+            if (extra[i].needs.empty() || extraOptions[i]->count() == 0) continue;
+            const CLI::Option* needed = cli.get_option_no_throw(extra[i].needs);
+            if (!needed || needed->count() == 0)
+                throw UsageError{extra[i].name + ": needs " + extra[i].needs};
+        }
         if (bot && !o.input.empty())
             throw UsageError{bot->name + " and --input both drive the pointer: give only one"};
         if (o.headless && !o.recordInput.empty() && o.input.empty() && !bot)

@@ -36,6 +36,9 @@ struct ExtraOption {
     // Given, it makes the program its own pointer (a bot): --record-input then has something
     // to record in a headless run too, and --input would fight it (refused).
     bool suppliesInput = false;
+    // Another option this one only makes sense with ("--autoplay"): given without it, the
+    // command line is refused ("--autoplay-levels: needs --autoplay"). Empty: none.
+    std::string needs;
 };
 
 struct AppOptions {

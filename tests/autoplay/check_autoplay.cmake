@@ -45,6 +45,16 @@ if(seen LESS 10 OR twice LESS seen)
   message(FATAL_ERROR "the bot sliced ${sliced} of ${seen} fruit: fewer than half")
 endif()
 
+# A run that ends while the bot's level is in play: that level's outcome is null, as the
+# game's own outcome is.
+run_game(in-play.json --autoplay --frames 200 --seed 7 --data-dir ${WORK}/in-play-data)
+string(JSON state GET "${report}" game state)
+string(JSON levelOutcome TYPE "${report}" autoplay levels 0 outcome)
+string(JSON gameOutcome TYPE "${report}" game outcome)
+if(NOT state STREQUAL "InGame" OR NOT levelOutcome STREQUAL "NULL" OR NOT gameOutcome STREQUAL "NULL")
+  message(FATAL_ERROR "in play: state ${state}, the bot's level outcome ${levelOutcome}, the game's ${gameOutcome}")
+endif()
+
 # Its recorded pointer, played back without the bot, gives the same game.
 string(JSON frames GET "${bot}" frames)
 run_game(replay.json --input ${WORK}/bot.txt --seed 7 --frames ${frames} --data-dir ${WORK}/replay-data)
