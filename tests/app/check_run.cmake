@@ -1,16 +1,13 @@
 # cmake -DEXE=... -DWORK=... -DMODE=good|throw|bad -P check_run.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/run_game.cmake)
+
 if(MODE STREQUAL "good")
   # A tap and a drag: the report counts one press and one release each.
   file(WRITE ${WORK}/taps.txt "10 down 100 200\n10 up 100 200\n30 down 300 400\n35 move 320 450\n40 up 340 500\n")
-  execute_process(COMMAND ${EXE} --headless --frames 120 --report ${WORK}/r.json --data-dir ${WORK}/data
-                          --input ${WORK}/taps.txt
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "exit code ${rc}\n${out}\n${err}")
-  endif()
-  file(READ ${WORK}/r.json report)
+  sc_run_game(${WORK}/r.json --data-dir ${WORK}/data --frames 120 --input ${WORK}/taps.txt)
   string(JSON frames GET "${report}" frames)
   if(NOT frames EQUAL 120)
     message(FATAL_ERROR "frames = ${frames}")
@@ -34,21 +31,11 @@ if(MODE STREQUAL "good")
   if(NOT presses EQUAL 2 OR NOT releases EQUAL 2 OR NOT x EQUAL 340 OR NOT y EQUAL 500)
     message(FATAL_ERROR "input in the report: ${presses} presses, ${releases} releases, at ${x},${y}")
   endif()
-  string(JSON errors GET "${report}" log error)
-  if(NOT errors EQUAL 0)
-    message(FATAL_ERROR "the run logged ${errors} errors:\n${err}")
-  endif()
 elseif(MODE STREQUAL "throw")
   # Tap to start, then press, drag up and release: the game is in play and has thrown.
   file(WRITE ${WORK}/throw.txt "# tap anywhere on the intro\n40 down 360 640\n42 up 360 640\n"
              "# aim and throw\n80 down 360 400\n84 move 360 480\n88 move 360 560\n92 up 360 600\n")
-  execute_process(COMMAND ${EXE} --headless --frames 200 --seed 7 --fixed-dt 0.0166667 --report ${WORK}/r.json
-                          --data-dir ${WORK}/data --input ${WORK}/throw.txt
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "exit code ${rc}\n${out}\n${err}")
-  endif()
-  file(READ ${WORK}/r.json report)
+  sc_run_game(${WORK}/r.json --data-dir ${WORK}/data --frames 200 --seed 7 --fixed-dt 0.0166667 --input ${WORK}/throw.txt)
   string(JSON state GET "${report}" game state)
   string(JSON throws GET "${report}" game throws)
   string(JSON level GET "${report}" game level)
@@ -62,10 +49,6 @@ elseif(MODE STREQUAL "throw")
   endif()
   if(state STREQUAL "InGame" AND NOT outcome STREQUAL "NULL")
     message(FATAL_ERROR "an outcome while still in play:\n${report}")
-  endif()
-  string(JSON errors GET "${report}" log error)
-  if(NOT errors EQUAL 0)
-    message(FATAL_ERROR "the run logged ${errors} errors:\n${err}")
   endif()
 else()
   file(WRITE ${WORK}/content/manifest.json "{\"scenes\": [\"Scenes/Broken.scene.json\"]}")

@@ -2,24 +2,12 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-function(run_game out_report)
-  execute_process(COMMAND ${EXE} --headless --report ${WORK}/${out_report} ${ARGN}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "shuriken-chef ${ARGN}: exit code ${rc}\n${out}\n${err}")
-  endif()
-  file(READ ${WORK}/${out_report} report)
-  string(JSON errors GET "${report}" log error)
-  if(NOT errors EQUAL 0)
-    message(FATAL_ERROR "shuriken-chef ${ARGN}: ${errors} errors logged\n${err}")
-  endif()
-  set(report "${report}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/run_game.cmake)
 
 if(SOAK)
   # 30 levels in one process: from the 10th on (every level and upgrade seen by then) the
   # resident memory stays within 1 MB. tools/soak runs the long version (1,000 levels).
-  run_game(soak.json --autoplay --autoplay-levels 30 --data-dir ${WORK}/data)
+  sc_run_game(${WORK}/soak.json --autoplay --autoplay-levels 30 --data-dir ${WORK}/data)
   execute_process(COMMAND ${CMAKE_COMMAND} -DREPORT=${WORK}/soak.json -DLEVELS=30 -DFROM=10
                           -P ${SOURCE_DIR}/tools/soak_check.cmake RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -29,7 +17,7 @@ if(SOAK)
 endif()
 
 # The bot plays level 1 and the run ends when it is over.
-run_game(bot.json --autoplay --autoplay-levels 1 --seed 7 --data-dir ${WORK}/data --record-input ${WORK}/bot.txt)
+sc_run_game(${WORK}/bot.json --autoplay --autoplay-levels 1 --seed 7 --data-dir ${WORK}/data --record-input ${WORK}/bot.txt)
 set(bot "${report}")
 string(JSON level GET "${bot}" autoplay levels 0 level)
 string(JSON outcome GET "${bot}" autoplay levels 0 outcome)
@@ -47,7 +35,7 @@ endif()
 
 # A run that ends while the bot's level is in play: that level's outcome is null, as the
 # game's own outcome is.
-run_game(in-play.json --autoplay --frames 200 --seed 7 --data-dir ${WORK}/in-play-data)
+sc_run_game(${WORK}/in-play.json --autoplay --frames 200 --seed 7 --data-dir ${WORK}/in-play-data)
 string(JSON state GET "${report}" game state)
 string(JSON levelOutcome TYPE "${report}" autoplay levels 0 outcome)
 string(JSON gameOutcome TYPE "${report}" game outcome)
@@ -57,7 +45,7 @@ endif()
 
 # Its recorded pointer, played back without the bot, gives the same game.
 string(JSON frames GET "${bot}" frames)
-run_game(replay.json --input ${WORK}/bot.txt --seed 7 --frames ${frames} --data-dir ${WORK}/replay-data)
+sc_run_game(${WORK}/replay.json --input ${WORK}/bot.txt --seed 7 --frames ${frames} --data-dir ${WORK}/replay-data)
 string(JSON botGame GET "${bot}" game)
 string(JSON replayGame GET "${report}" game)
 if(NOT botGame STREQUAL replayGame)
@@ -70,7 +58,7 @@ if(NOT presses EQUAL botPresses OR presses LESS 5)
 endif()
 
 # Quit and start again on the same data: the next level is the one that comes up.
-run_game(again.json --frames 3 --data-dir ${WORK}/data)
+sc_run_game(${WORK}/again.json --frames 3 --data-dir ${WORK}/data)
 string(JSON again GET "${report}" game levelIndex)
 string(JSON againLevel GET "${report}" game level)
 if(NOT again EQUAL 1 OR NOT againLevel MATCHES "^Level 2")
