@@ -42,11 +42,16 @@ WorldSystem::~WorldSystem() {
 }
 
 World::~World() {
-    const std::vector<SystemEntry> systems = m_systems;
-    m_systems.clear();
-    ++m_systemsGeneration;
-    for (const SystemEntry& e : systems) e.system->m_addedTo = nullptr;
-    for (const SystemEntry& e : systems) e.system->OnWorldDestroyed();
+    // One system at a time, each detached before it is told: a system that a neighbour's
+    // OnWorldDestroyed frees is still added then, so its destructor takes it off the list
+    // and the loop never reaches it.
+    while (!m_systems.empty()) {
+        WorldSystem* system = m_systems.front().system;
+        m_systems.erase(m_systems.begin());
+        ++m_systemsGeneration;
+        system->m_addedTo = nullptr;
+        system->OnWorldDestroyed();
+    }
     // Tear down without hooks: the run is over.
     for (auto& list : m_hookLists) list.clear();
     m_liveLists.clear();

@@ -47,7 +47,8 @@ public:
     // Before a component's object leaves the world for good (destroy or unload).
     virtual void OnComponentDestroyed(GameComponent&) {}
     // The world is being destroyed while this system is still added: forget it (do not call
-    // RemoveSystem on it afterwards).
+    // RemoveSystem on it afterwards). Systems are told one at a time in priority order, each
+    // already removed; those not yet told are still added and may be destroyed from here.
     virtual void OnWorldDestroyed() {}
 
 private:

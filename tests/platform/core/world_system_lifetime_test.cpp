@@ -24,6 +24,17 @@ private:
     std::string m_name;
 };
 
+// Frees another system when its world goes, as an owner of helper systems might.
+class OwningSystem : public CountingSystem {
+public:
+    using CountingSystem::CountingSystem;
+    std::unique_ptr<CountingSystem> owned;
+    void OnWorldDestroyed() override {
+        CountingSystem::OnWorldDestroyed();
+        owned.reset();
+    }
+};
+
 }  // namespace
 
 TEST(WorldSystemLifetime, SystemDestroyedFirstIsNeverCalledAgain) {
@@ -69,4 +80,20 @@ TEST(WorldSystemLifetime, AddingToAnotherWorldLeavesTheFirst) {
     }
     EXPECT_EQ(second.FindSystem<CountingSystem>(), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"s.poll"}));
+}
+
+TEST(WorldSystemLifetime, ASystemFreedByAnotherWhileTheWorldGoesIsNotCalled) {
+    std::vector<std::string> log;
+    // The owner is told first (lower priority) and frees the other, which is still added.
+    OwningSystem owner(log, "owner");
+    owner.owned = std::make_unique<CountingSystem>(log, "owned");
+    {
+        World world;
+        world.AddSystem(&owner, -10);
+        world.AddSystem(owner.owned.get(), 10);
+        world.RunFrame(1.0 / 60.0);
+        log.clear();
+    }
+    EXPECT_EQ(owner.owned, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"owner.worldDestroyed"}));
 }
