@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "game/autoplay/bot_input.h"
+#include "platform/app/application.h"
 #include "platform/app/browser.h"
 #include "platform/app/lifecycle_system.h"
 #include "platform/audio/audio_clip_asset.h"
@@ -89,9 +90,20 @@ void RegisterContentImporters(World& world, AssetDatabase& db) {
 }
 
 bool FinishRun(World& world) {
-    RenderSystem* render = world.FindSystem<RenderSystem>();
-    if (!render) return true;
     bool ok = true;
+    // A recording that was asked for and is incomplete fails the run like a lost screenshot.
+    const Application* app = Application::Current();
+    if (app && !app->options().recordInput.empty()) {
+        const InputSystem* input = world.FindSystem<InputSystem>();
+        InputRecorder* recorder = input ? input->SourceAs<InputRecorder>() : nullptr;
+        if (!recorder || !recorder->Finish()) {
+            std::cerr << "shuriken-chef: the input record " << app->options().recordInput
+                      << " was not written completely (see the log above)\n";
+            ok = false;
+        }
+    }
+    RenderSystem* render = world.FindSystem<RenderSystem>();
+    if (!render) return ok;
     for (const RenderSystem::ScreenshotRequest& shot : render->screenshots()) {
         if (shot.written) continue;
         std::cerr << "shuriken-chef: the screenshot " << shot.path << " was not written ("

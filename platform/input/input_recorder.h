@@ -25,6 +25,12 @@ public:
     [[nodiscard]] bool finished() const override { return m_inner->finished(); }
     [[nodiscard]] InputSource* wrappedSource() const override { return m_inner.get(); }
 
+    // Writes out and closes the record file (later events are not recorded); answers whether
+    // every event reached the file. A write error is logged once, when it happens.
+    [[nodiscard]] bool Finish();
+    // A write to the record file failed (the recording is incomplete).
+    [[nodiscard]] bool failed() const { return m_failed; }
+
     [[nodiscard]] InputSource& inner() { return *m_inner; }
     [[nodiscard]] const std::string& path() const { return m_path; }
 
@@ -35,6 +41,7 @@ private:
     std::string m_path;
     std::FILE* m_file;
     bool m_failed = false;  // a write error was reported; stop writing
+    void Fail();
 };
 
 }  // namespace platform

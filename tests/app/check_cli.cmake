@@ -45,6 +45,9 @@ elseif(CASE STREQUAL "unwritable_outputs")
   # Asked-for files that cannot be written fail the run after it ends (exit 4).
   run(4 "cannot write the report /dev/full" ${EXE} --headless --frames 2 --report /dev/full ${data})
   run(4 "the screenshot /dev/full was not written" ${EXE} --offscreen --mute --frames 2 --screenshot /dev/full ${data})
+  file(WRITE ${WORK}/tap.txt "1 down 10 10\n2 up 10 10\n")
+  run(4 "the input record /dev/full was not written completely"
+      ${EXE} --headless --frames 5 --input ${WORK}/tap.txt --record-input /dev/full ${data})
 elseif(CASE STREQUAL "needed_scene")
   # The interface scene (loaded asynchronously after the first) is broken: a clear stop, not
   # a game without its interface.

@@ -84,5 +84,39 @@ TEST(RecordReplay, UnwritableRecordFileLogsAndKeepsTheInput) {
     EXPECT_EQ(log.Count(LogLevel::Error, "input: " + path + ": cannot create the record file"), 1);
 }
 
+// A device that takes no data (a full disk): the failure is logged once and Finish says the
+// recording is incomplete, whether or not any event came after the header.
+TEST(RecordReplay, AFullDiskMakesTheRecordingFail) {
+    for (const bool withEvents : {false, true}) {
+        SCOPED_TRACE(withEvents ? "events recorded" : "header only");
+        LogCapture log;
+        auto driver = std::make_unique<ScriptedInput>();
+        if (withEvents) driver->Press(1.f, 2.f, 0);
+        InputSystem input(InputRecorder::Wrap(std::move(driver), "/dev/full"));
+        InputRecorder* recorder = input.SourceAs<InputRecorder>();
+        ASSERT_NE(recorder, nullptr);
+        RunFrames(input, 2);
+        EXPECT_FALSE(recorder->Finish());
+        EXPECT_FALSE(recorder->Finish()) << "closed once, still failed";
+        EXPECT_EQ(log.Count(LogLevel::Error, "input: /dev/full: cannot write the record file"), 1);
+    }
+}
+
+TEST(RecordReplay, FinishClosesACompleteRecording) {
+    TempFile file("finish.txt");
+    auto driver = std::make_unique<ScriptedInput>();
+    driver->Press(1.f, 2.f, 0);
+    driver->Release(1.f, 2.f, 3);
+    InputSystem input(InputRecorder::Wrap(std::move(driver), file.path()));
+    InputRecorder* recorder = input.SourceAs<InputRecorder>();
+    ASSERT_NE(recorder, nullptr);
+    RunFrames(input, 2);
+    EXPECT_TRUE(recorder->Finish());
+    RunFrames(input, 3);  // after Finish nothing more is written
+    const auto parsed = ParseReplay(file.Read(), file.path());
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.events, (std::vector<TimedInputEvent>{{0, InputEvent::Down({1.f, 2.f})}}));
+}
+
 }  // namespace
 }  // namespace platform
