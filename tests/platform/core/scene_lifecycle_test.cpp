@@ -181,7 +181,7 @@ TEST_F(SceneLifecycle, DestroyIsDeferredToFrameEndThenReferencesAreEmpty) {
     EXPECT_FALSE(victimRef);
     EXPECT_FALSE(tracerRef);
     EXPECT_TRUE(victimRef == nullptr);
-    EXPECT_THROW(tracerRef->label, MissingReferenceError);
+    EXPECT_THROW((void)tracerRef->label, MissingReferenceError);
     // The victim's hooks ran in this frame, then disable and destroy at its end.
     const std::vector<std::string> tail(g_trace.end() - 2, g_trace.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"v.disabled", "v.destroyed"}));

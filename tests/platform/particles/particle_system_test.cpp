@@ -15,8 +15,6 @@ using namespace platform;
 
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
-
 class ParticleTest : public testsupport::WorldFixture {
 protected:
     ParticleSystem& Make(const std::string& name = "pfx", Transform* parent = nullptr) {
