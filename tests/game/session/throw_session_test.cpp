@@ -115,3 +115,38 @@ TEST_F(ThrowSession, TheDragIsCappedAtMaxMagnitude) {
     EXPECT_NEAR(glm::length(v), player->maxMagnitude, 0.02f);
     EXPECT_FALSE(chef->IsAttached());
 }
+
+// A chef freed high in the air falls with his free anchor and comes to rest on the shuriken's
+// floor, as the resting shuriken does, instead of hanging where he was let go.
+TEST_F(ThrowSession, AChefFreedInTheAirFallsToTheFloorTheShurikenRestsOn) {
+    constexpr float kShurikenFloorTop = 3.f;  // "Shuriken Floor" in the gameplay scene
+    Throw(DragFor(12.f), 8);
+    game.Frames(25);
+    ASSERT_GT(player->GetShurikenRigid()->position().y, kShurikenFloorTop + 4.f)
+        << "the shuriken flies high";
+
+    // Catch the chef again in flight and let him go with a fast sideways drag.
+    game.pointer().Press(kPressX, kPressY);
+    const float dx = DragFor(6.f);
+    for (int i = 1; i <= 15; ++i) {
+        game.Frames(1);
+        game.pointer().Move(kPressX + dx * static_cast<float>(i) / 15.f, kPressY);
+    }
+    game.Frames(1);
+    game.pointer().Release(kPressX + dx, kPressY);
+    game.Frames(1);
+    ASSERT_FALSE(chef->IsAttached());
+    platform::RigidBody* freeBody = chef->ragdollFreeMoveRigid.get();
+    ASSERT_NE(freeBody, nullptr);
+    const float letGoY = freeBody->position().y;
+    ASSERT_GT(letGoY, kShurikenFloorTop + 4.f) << "let go high in the air";
+
+    game.Frames(240);
+    EXPECT_FALSE(chef->IsAttached());
+    const float anchorY = chef->stabilizer->position().y;
+    EXPECT_GE(anchorY, kShurikenFloorTop) << "let go at y " << letGoY;
+    EXPECT_LT(anchorY, kShurikenFloorTop + 0.5f) << "let go at y " << letGoY;
+    EXPECT_LT(glm::length(freeBody->velocity()), 0.1f) << "he lies still";
+    for (const auto& body : chef->RagdollBodies())
+        EXPECT_GT(body->position().y, -0.5f) << body->name() << " hangs above the shredder";
+}
