@@ -536,10 +536,11 @@ std::vector<LevelDef> Levels() {
         {"Levels/Level1.template.json", "Level 1 - Orchard", 0.3, {"Apple", "Orange", "Lemon"},
          {{-3, 8.5}, {-1.8, 10}, {-0.6, 11}, {0.6, 11}, {1.8, 10}, {3, 8.5}},
          {}},
-        // Twin Pillars: two columns of spawn points either side of a pillar in the middle.
+        // Twin Pillars: two columns of spawn points either side of a pillar in the middle; its
+        // foot (y 7) stays clear of the shuriken, which waits at (0, 6) on the Intro screen.
         {"Levels/Level2.template.json", "Level 2 - Twin Pillars", 0.25, {"Kiwi", "Plum", "Watermelon", "Apple"},
          {{-3, 6}, {-3, 9}, {-3, 12}, {3, 6}, {3, 9}, {3, 12}, {-1.8, 12.5}, {1.8, 12.5}},
-         {{"Pillar", {0, 7.5, 0}, 0, {0.6, 4, 1.2}}}},
+         {{"Pillar", {0, 9, 0}, 0, {0.6, 4, 1.2}}}},
         // Fruit Rain: a row of spawn points along the top, two tilted shelves to cut around.
         {"Levels/Level3.template.json", "Level 3 - Fruit Rain", 0.2,
          {"Apple", "Orange", "Lemon", "Watermelon", "Kiwi", "Plum"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <ostream>
 #include <string>
@@ -32,6 +33,15 @@ struct LevelCase {
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelPieces : public ::testing::TestWithParam<LevelCase> {};
+class LevelStart : public ::testing::TestWithParam<LevelCase> {};
+
+const auto kLevels = ::testing::Values(LevelCase{0, "Orchard"}, LevelCase{1, "Twin Pillars"},
+                                       LevelCase{2, "Fruit Rain"});
+std::string LevelTestName(const ::testing::TestParamInfo<LevelCase>& info) {
+    std::string n = info.param.name;
+    std::erase(n, ' ');
+    return n;
+}
 
 }  // namespace
 
@@ -97,11 +107,42 @@ TEST_P(LevelPieces, PiecesCutAnywhereReachTheIntake) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelPieces,
-                         ::testing::Values(LevelCase{0, "Orchard"}, LevelCase{1, "Twin Pillars"},
-                                           LevelCase{2, "Fruit Rain"}),
-                         [](const ::testing::TestParamInfo<LevelCase>& info) {
-                             std::string n = info.param.name;
-                             std::erase(n, ' ');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelPieces, kLevels, LevelTestName);
+
+// The shuriken waits on the Intro screen in mid-air with the chef hanging from it: no obstacle
+// of the level may cover it there, and once play starts it drops straight onto its floor
+// instead of being pushed out of an obstacle sideways.
+TEST_P(LevelStart, TheShurikenWaitsClearOfTheLevelAndDropsStraightOntoItsFloor) {
+    GameSession game;
+    ASSERT_TRUE(game.ok());
+    InternalAppData::CurrentLevelIndex(GetParam().index);
+    ASSERT_TRUE(game.FramesUntil([&] { return game.gameManager() != nullptr; }, 30));
+    game.Frames(2);
+    ASSERT_NE(game.gameManager()->LevelName().find(GetParam().name), std::string::npos);
+    const RigidBody* shuriken = game.player()->GetShurikenRigid();
+    const glm::vec3 start = shuriken->position();
+    float reach = 0.f;  // the blades' trigger, the widest part drawn
+    for (const SphereCollider* c : shuriken->sceneObject().GetComponentsInChildren<SphereCollider>())
+        reach = std::max(reach, c->radius() * c->transform().lossyScale().x);
+    ASSERT_GT(reach, 0.3f);
+    for (const BoxCollider* c : game.world().FindComponents<BoxCollider>()) {
+        if (c->isTrigger() || !c->CompareTag(Constants::Tags::Wall)) continue;
+        // The box's world bounds (rotated boxes by their enclosing box).
+        const Transform& t = c->transform();
+        const glm::mat3 turn = glm::mat3_cast(t.rotation());
+        const glm::vec3 half = 0.5f * c->size() * t.lossyScale();
+        glm::vec3 extent{0.f};
+        for (int axis = 0; axis < 3; ++axis) extent += glm::abs(turn[axis]) * half[axis];
+        const glm::vec3 centre = t.TransformPoint(c->center());
+        const glm::vec3 nearest = glm::clamp(start, centre - extent, centre + extent);
+        EXPECT_GT(glm::distance(nearest, start), reach)
+            << c->sceneObject().name() << " covers the waiting shuriken";
+    }
+
+    ASSERT_TRUE(game.StartPlaying());
+    ASSERT_TRUE(game.FramesUntil([&] { return glm::length(shuriken->velocity()) < 0.05f; }, 240));
+    EXPECT_NEAR(shuriken->position().x, start.x, 0.05f) << "it fell straight down";
+    EXPECT_LT(shuriken->position().y, start.y - 2.f) << "it rests on its floor";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, kLevels, LevelTestName);
