@@ -1,5 +1,6 @@
 #include "tests/support/ui_query.h"
 
+#include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "platform/ui/rect_layout.h"
@@ -30,6 +31,16 @@ glm::vec2 ScreenCentre(platform::World& world, const platform::SceneObject& obje
     if (!rect) return glm::vec2(object.transform().position());
     const glm::vec2 local = rect->localMin() + rect->size() * 0.5f;
     return glm::vec2(object.transform().localToWorldMatrix() * glm::vec4(local, 0.f, 1.f));
+}
+
+ScreenBox ScreenRect(platform::World& world, const platform::SceneObject& object, glm::ivec2 screen) {
+    platform::LayoutUi(world, screen);
+    const auto* rect = object.GetComponent<platform::RectLayout>();
+    const glm::mat4 toScreen = object.transform().localToWorldMatrix();
+    if (!rect) return {glm::vec2(toScreen[3]), glm::vec2(toScreen[3])};
+    const glm::vec2 a(toScreen * glm::vec4(rect->localMin(), 0.f, 1.f));
+    const glm::vec2 b(toScreen * glm::vec4(rect->localMin() + rect->size(), 0.f, 1.f));
+    return {glm::min(a, b), glm::max(a, b)};
 }
 
 }  // namespace testsupport

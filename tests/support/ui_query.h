@@ -20,4 +20,13 @@ namespace testsupport {
 [[nodiscard]] glm::vec2 ScreenCentre(platform::World& world, const platform::SceneObject& object,
                                      glm::ivec2 screen = {720, 1280});
 
+// An object's rect in screen pixels (origin bottom left): min and max corner, laid out as
+// ScreenCentre does. Unrotated rects only (the corners' bounds otherwise).
+struct ScreenBox {
+    glm::vec2 min{0.f}, max{0.f};
+    [[nodiscard]] float width() const { return max.x - min.x; }
+};
+[[nodiscard]] ScreenBox ScreenRect(platform::World& world, const platform::SceneObject& object,
+                                   glm::ivec2 screen = {720, 1280});
+
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 #include "game/economy/currency_manager.h"
 #include "game/ui/upgrade_slot_ui.h"
 #include "tests/game/ui/game_run_support.h"
+#include "tests/support/ui_query.h"
 
 using namespace platform;
 
@@ -67,6 +68,36 @@ TEST_F(InterfaceScene, ATapOnABuyButtonWithEnoughMoneyBuysTheLevel) {
     EXPECT_EQ(store->GetInt("UpgradeLevel_DurationUpgrade", -1), 2);
     EXPECT_EQ(price->text(), "<b>120.0</b>");
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The money counter's widest texts (seven characters) stay inside its box, right of the coin,
+// and the counter stays clear of the time bar beside it.
+TEST_F(InterfaceScene, TheWidestMoneyAmountsFitTheCounterClearOfTheCoinAndTheTimeBar) {
+    Boot();
+    Label* amount = LabelAt("Canvas/Top Bar/Money/Amount");
+    SceneObject* coin = Find("Canvas/Top Bar/Money/Coin");
+    SceneObject* timeBar = Find("Canvas/In Game/Time Bar");
+    SceneObject* clock = Find("Canvas/In Game/Time Bar/Clock");
+    SceneObject* sound = Find("Canvas/Top Bar/Sound Button");
+    ASSERT_TRUE(amount && coin && timeBar && clock && sound);
+    timeBar->parent()->SetActive(true);  // laid out as in play
+    const auto rect = [&](const SceneObject& o) { return testsupport::ScreenRect(*world, o, kScreen); };
+    EXPECT_GE(rect(*clock).min.x, rect(*sound).max.x) << "the time bar's clock overlaps the sound key";
+    EXPECT_GE(std::min(rect(*coin->parent()).min.x, rect(*coin).min.x), rect(*timeBar).max.x)
+        << "the counter overlaps the time bar";
+
+    const struct {
+        int money;
+        const char* shown;
+    } cases[] = {{999, "<b>999.0</b>"}, {999999, "<b>1000.0k</b>"}, {2147483647, "<b>2147.5m</b>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CurrencyManager::Instance()->AddMoney(c.money - static_cast<int>(CurrencyManager::Instance()->GetCurrentMoney()));
+        EXPECT_EQ(amount->text(), c.shown);
+        const testsupport::ScreenBox box = rect(amount->sceneObject());
+        EXPECT_LE(amount->PreferredSize().x, box.width()) << "the text overflows its box";
+        EXPECT_GE(box.min.x, rect(*coin).max.x - 4.f) << "the text runs over the coin";
+    }
 }
 
 }  // namespace
