@@ -109,7 +109,7 @@ TEST_F(Screens, TheIntroShowsTheTitleAndASlotPerUpgradeOnEveryScreen) {
         EXPECT_GT(shot.CountInLayout(-200.f, top * 0.8f - 110.f, 200.f, top * 0.8f - 10.f, gold), 5000 * area);
         EXPECT_GT(shot.CountInLayout(-220.f, top * 0.56f - 25.f, 220.f, top * 0.56f + 25.f, white), 2500 * area);
         // The coin of the money counter, top right (its centre 260 units from the right edge).
-        const Rgb coin = shot.AtPixel(shot.w - (238.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
+        const Rgb coin = shot.AtPixel(shot.w - (260.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
         EXPECT_TRUE(gold(coin)) << coin;
     }
 }
@@ -183,7 +183,7 @@ TEST_F(Screens, TheAimArrowPointsWhereTheDragGoesOverTheInGameScreen) {
     const ButtonLook blue = LookOf({0.24f, 0.55f, 1.f, 1.f});
     EXPECT_TRUE(Near(shot.AtPixel(66.f, 1280.f - 40.f), blue.face, 8)) << shot.AtPixel(66.f, 1280.f - 40.f);
     auto gold = [](Rgb c) { return c.r > 225 && c.g > 150 && c.g < 215 && c.b < 90; };
-    const Rgb coin = shot.AtPixel(shot.w - (238.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
+    const Rgb coin = shot.AtPixel(shot.w - (260.f + 22.f) * shot.Scale(), shot.h - 66.f * shot.Scale());
     EXPECT_TRUE(gold(coin)) << coin;
 
     Run("720x1280", 111, 110, start + "90 move 460 450\n100 move 540 420\n", fixed);
