@@ -144,8 +144,8 @@ TEST_F(Screens, TheWinPanelShowsItsCardContinueKeyAndConfetti) {
 }
 
 // The in-game screen during a drag on the real gameplay scene: the aim arrow stands on the
-// shuriken and points where the drag goes, its gold head at the tip; the time bar, the
-// sound key and the money coin are in place. Two drags from the same press (straight up,
+// shuriken and points where the drag goes, its gold head at the tip; the shuriken rests on
+// its knife rail; the time bar, the sound key and the money coin are in place. Two drags from the same press (straight up,
 // and to the right and down) in otherwise identical runs show that the arrow turns with it.
 TEST_F(Screens, TheAimArrowPointsWhereTheDragGoesOverTheInGameScreen) {
     const Rgb head = ToRgb({1.f, 0.82f, 0.25f, 1.f});
@@ -176,6 +176,17 @@ TEST_F(Screens, TheAimArrowPointsWhereTheDragGoesOverTheInGameScreen) {
     const std::string fixed = "--seed 1 --fixed-dt 0.0166667";
     Run("720x1280", 111, 110, start + "90 move 360 600\n100 move 360 680\n", fixed);
     const Spot up = headSpot();
+    // The knife rail the resting shuriken sits on: a dark steel bar across the room below the
+    // arrow (without it the shuriken seems to float above the hopper).
+    const Rgb railSteel{101, 109, 123};  // its dark steel as lit
+    int railRow = -1;
+    for (int y = 0; y < static_cast<int>(up.y) && railRow < 0; ++y) {
+        int steel = 0;
+        for (float x = -250.f; x <= 250.f; x += 5.f)
+            steel += Near(shot.AtLayout(x, static_cast<float>(y) / shot.Scale()), railSteel, 12) ? 1 : 0;
+        if (steel >= 70) railRow = y;  // 70 of the 101 samples: the chef may hang in front of it
+    }
+    EXPECT_GE(railRow, 0) << "no rail below the shuriken";
     // HUD: the time bar's green fill at the top centre, the sound key's face at the top left,
     // the coin of the money counter at the top right.
     const Rgb fill = ToRgb({0.45f, 0.9f, 0.35f, 1.f});
