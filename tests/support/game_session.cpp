@@ -91,7 +91,6 @@ GameSession::GameSession(GameSessionOptions options) : m_options(std::move(optio
 GameSession::~GameSession() {
     m_world->BroadcastAppQuitting();
     m_world->DestroyAllObjects();
-    m_world->RemoveSystem(m_input);  // the input system does not leave the world by itself
     m_systems.clear();
     m_loader.reset();
     m_assets.reset();
