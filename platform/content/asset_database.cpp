@@ -12,14 +12,10 @@
 namespace platform {
 namespace fs = std::filesystem;
 namespace {
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 std::string StemOf(const std::string& path) {
     std::string name = fs::path(path).filename().string();
     for (const char* ext : {".asset.json", ".template.json", ".scene.json", ".json"})
-        if (EndsWith(name, ext)) return name.substr(0, name.size() - std::string_view(ext).size());
+        if (name.ends_with(ext)) return name.substr(0, name.size() - std::string_view(ext).size());
     return fs::path(name).stem().string();
 }
 }  // namespace
@@ -95,7 +91,7 @@ std::string AssetDatabase::ReadText(std::string_view path, std::string& text) co
 
 std::unique_ptr<Object> AssetDatabase::ReadFile(const std::string& path, IdTable& ids) {
     for (const auto& [ext, importer] : m_importers)
-        if (EndsWith(path, ext)) {
+        if (path.ends_with(ext)) {
             if (std::string why = CheckPath(path); !why.empty()) throw ContentError(path + ": " + why);
             // A missing file is the importer's to answer (some give a stand-in).
             std::error_code ec;
@@ -108,8 +104,8 @@ std::unique_ptr<Object> AssetDatabase::ReadFile(const std::string& path, IdTable
     if (std::string why = ReadText(path, text); !why.empty()) throw ContentError(path + ": " + why);
     ++m_filesRead;
     const nlohmann::json doc = ParseContentJson(text, path);
-    if (EndsWith(path, ".template.json")) return ReadTemplate(doc, path, this, &ids);
-    if (EndsWith(path, ".asset.json")) {
+    if (path.ends_with(".template.json")) return ReadTemplate(doc, path, this, &ids);
+    if (path.ends_with(".asset.json")) {
         auto asset = ReadDataAsset(doc, path, this);
         asset->SetName(StemOf(path));
         asset->SetPath(path);
@@ -121,7 +117,7 @@ std::unique_ptr<Object> AssetDatabase::ReadFile(const std::string& path, IdTable
 
 bool AssetDatabase::HasImporterFor(std::string_view path) const {
     for (const auto& [ext, importer] : m_importers)
-        if (EndsWith(path, ext)) return true;
+        if (path.ends_with(ext)) return true;
     return false;
 }
 
@@ -214,7 +210,7 @@ std::vector<Object*> AssetDatabase::LoadAll(std::string_view rawFolder, const Ty
         for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file()) continue;
             const std::string rel = fs::relative(it->path(), m_root).generic_string();
-            if (EndsWith(rel, ".asset.json")) paths.push_back(rel);
+            if (rel.ends_with(".asset.json")) paths.push_back(rel);
         }
     }
     // Assets added in code under this folder count too.

@@ -11,10 +11,6 @@ namespace platform {
 namespace fs = std::filesystem;
 namespace {
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 void CheckManifest(AssetDatabase& db, ContentCheckReport& report) {
     std::string text;
     if (std::string why = db.ReadText("manifest.json", text); !why.empty()) {
@@ -69,7 +65,7 @@ ContentCheckReport CheckContent(AssetDatabase& db) {
         }
         std::string error;
         logged.clear();
-        if (EndsWith(file, ".scene.json")) {
+        if (file.ends_with(".scene.json")) {
             std::string text;
             error = db.ReadText(file, text);
             if (!error.empty()) {
@@ -82,9 +78,9 @@ ContentCheckReport CheckContent(AssetDatabase& db) {
                     error = e.what();
                 }
             }
-        } else if (EndsWith(file, ".template.json")) {
+        } else if (file.ends_with(".template.json")) {
             db.LoadTemplateQuietly(file, error);
-        } else if (EndsWith(file, ".json") || db.HasImporterFor(file)) {
+        } else if (file.ends_with(".json") || db.HasImporterFor(file)) {
             // Data assets, imported files, and JSON of no known kind (which fails as such).
             db.LoadAssetQuietly(file, error);
         } else {
