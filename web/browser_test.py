@@ -65,6 +65,12 @@ class Page:
     def report(self):
         return json.loads(self.b.eval("JSON.stringify(Module.scReport())"))
 
+    def wait_game(self, timeout=30):
+        """Waits until the game is there (the first frame comes before its scenes have
+        loaded; the report's state is "none" until then); answers the report's game part."""
+        self.b.wait_for("Module.scReport().game.state !== 'none'", timeout=timeout)
+        return self.report()["game"]
+
     def frames(self):
         return self.b.eval("Module.scReport().frames")
 
@@ -221,6 +227,7 @@ def run(args):
             return checks
         figures["firstFrameMs"] = round(first_ms)
         page.wait_frames(30)
+        page.wait_game()
         report = page.report()
         checks.check("boot: frames keep coming", report["frames"] >= 30, "%d frames" % report["frames"])
         checks.check("boot: the log has no errors", report["log"]["error"] == 0,
@@ -359,7 +366,7 @@ def run(args):
                             " Module.scPrefInt('CurrentLevelIndex', -1)]") if first_ms else None
         checks.check("storage: a reload keeps the money, the level index and what was stored",
                      kept == [token, money, level0 + 1], "read %s, stored %s" % (kept, [token, money, level0 + 1]))
-        game = page.report()["game"] if first_ms else {}
+        game = page.wait_game() if first_ms else {}
         checks.check("play: after the reload the game offers the next level",
                      game.get("state") == "Intro" and game.get("levelIndex") == level0 + 1 and
                      game.get("level") != play1["game"]["level"],

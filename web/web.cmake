@@ -66,7 +66,9 @@ function(sc_web_page)
   file(MAKE_DIRECTORY "${out}")
   set_target_properties(shuriken-chef PROPERTIES OUTPUT_NAME "shuriken-chef" SUFFIX ".js"
                                                 RUNTIME_OUTPUT_DIRECTORY "${out}")
-  target_link_options(shuriken-chef PRIVATE
+  # The link's own optimiser (binaryen) runs at -O2 after the -O3 compile: its -O3 takes half
+  # as long again on this program for a larger gzipped download.
+  target_link_options(shuriken-chef PRIVATE $<$<CONFIG:Release>:-O2>
     -sUSE_WEBGL2=1 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
