@@ -7,6 +7,7 @@ target_compile_definitions(replay_tests PRIVATE SC_GAME_EXE="$<TARGET_FILE:shuri
                            SC_REPLAY_WORK="${PROJECT_BINARY_DIR}/replay-test")
 target_link_libraries(replay_tests PRIVATE sc_test_support nlohmann_json::nlohmann_json GTest::gtest_main)
 add_dependencies(replay_tests shuriken-chef)
+sc_sanitizer_defaults(replay_tests)
 gtest_discover_tests(replay_tests
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 300

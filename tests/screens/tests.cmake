@@ -8,6 +8,7 @@ target_compile_definitions(screens_tests PRIVATE SC_GAME_EXE="$<TARGET_FILE:shur
                            SC_SCREENS_WORK="${CMAKE_BINARY_DIR}/screens-test")
 target_link_libraries(screens_tests PRIVATE sc_test_support nlohmann_json::nlohmann_json GTest::gtest_main)
 add_dependencies(screens_tests shuriken-chef)
+sc_sanitizer_defaults(screens_tests)
 gtest_discover_tests(screens_tests
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 300

@@ -2,12 +2,24 @@
 // Key types and the CopyTo cases shared by the dictionary tests.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <ostream>
 #include <string>
 
 #include "game/utilities/dictionary_hash.h"
 
 namespace dictionary_test {
+
+// The message of what f() throws, or "(no error)".
+template <class F>
+std::string ErrorText(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 // CopyTo of a dictionary of `entries` items into `arrayLength` slots from `index`.
 struct CopyCase {

@@ -11,6 +11,7 @@
 #include "tests/game/dictionaries/dictionary_test_keys.h"
 
 using dictionary_test::CopyCase;
+using dictionary_test::ErrorText;
 using dictionary_test::MakeKey;
 
 namespace {
@@ -23,16 +24,6 @@ Dict Loaded(Stored list) {
     d.list = std::move(list);
     d.onAfterRestore();
     return d;
-}
-
-template <class F>
-std::string ErrorText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(GenericDictionary, LoadingKeepsTheFirstPairOfAKey) {
@@ -229,8 +220,8 @@ struct ListModel {
 
 template <class K>
 class GenericModel : public testing::Test {};
-using ModelKeyTypes = testing::Types<int, std::string>;
-TYPED_TEST_SUITE(GenericModel, ModelKeyTypes);
+using GenericModelKeyTypes = testing::Types<int, std::string>;
+TYPED_TEST_SUITE(GenericModel, GenericModelKeyTypes);
 
 // Long random sequences of operations and reloads, checked against the list model after
 // every step: the stored list pair by pair, the count, every lookup and the enumeration.

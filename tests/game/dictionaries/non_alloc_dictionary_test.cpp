@@ -15,6 +15,7 @@
 
 using dictionary_test::CollidingKey;
 using dictionary_test::CopyCase;
+using dictionary_test::ErrorText;
 using dictionary_test::MakeKey;
 
 namespace {
@@ -26,16 +27,6 @@ std::vector<K> KeysInOrder(const NonAllocDictionary<K, V>& d) {
     std::vector<K> out;
     for (const K& k : d.Keys()) out.push_back(k);
     return out;
-}
-
-template <class F>
-std::string ErrorText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 // ---- capacity ---------------------------------------------------------------------------
@@ -394,8 +385,8 @@ bool InPrimeTable(std::uint32_t c) {
 
 template <class K>
 class NonAllocModel : public testing::Test {};
-using ModelKeyTypes = testing::Types<int, std::string, CollidingKey>;
-TYPED_TEST_SUITE(NonAllocModel, ModelKeyTypes);
+using NonAllocModelKeyTypes = testing::Types<int, std::string, CollidingKey>;
+TYPED_TEST_SUITE(NonAllocModel, NonAllocModelKeyTypes);
 
 // Long random sequences of operations, checked against std::unordered_map after every step.
 TYPED_TEST(NonAllocModel, MatchesUnorderedMap) {

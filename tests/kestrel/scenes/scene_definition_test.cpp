@@ -11,7 +11,7 @@ using scenetest::SceneTestSingleton;
 
 namespace {
 
-const char* const kNotLoaded = "Replace Scene ignored. (Scene to replace does not exists or not loaded)";
+const char* const kReplaceIgnored = "Replace Scene ignored. (Scene to replace does not exists or not loaded)";
 
 // Reaches the definition's protected interface reload.
 struct Access : SceneDefinition {
@@ -94,7 +94,7 @@ TEST_F(SceneDefinitionTest, ReloadOnStartupReplacesALoadedGameplayScene) {
     ASSERT_GT(RunUntil([&] { return !firstCopy && AllThreeLoaded(); }), 0);
     EXPECT_EQ(CountNamed("Gameplay", false), 1);
     EXPECT_EQ(loader->activeScene()->name(), "Gameplay");
-    EXPECT_EQ(log.Count(LogLevel::Info, kNotLoaded), 0);
+    EXPECT_EQ(log.Count(LogLevel::Info, kReplaceIgnored), 0);
 }
 
 TEST_F(SceneDefinitionTest, ReloadOnStartupLeavesAGameplaySceneThatIsStillLoading) {
@@ -102,7 +102,7 @@ TEST_F(SceneDefinitionTest, ReloadOnStartupLeavesAGameplaySceneThatIsStillLoadin
     ASSERT_NE(loader->LoadScene("Boot"), nullptr);
     StartHandler();
     ASSERT_GT(RunUntil([&] { return AllThreeLoaded(); }), 0);
-    EXPECT_EQ(log.Count(LogLevel::Info, kNotLoaded), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, kReplaceIgnored), 1);
     RunFrames(3);
     EXPECT_EQ(CountNamed("Gameplay", false), 1);
     EXPECT_EQ(loader->activeScene()->name(), "Gameplay");

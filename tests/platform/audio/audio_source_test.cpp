@@ -15,7 +15,7 @@ namespace {
 using platform::AudioClip;
 using platform::AudioSource;
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kSourceFrame = 1.0 / 60.0;
 
 AudioClip OneSecond() {
     std::vector<float> s(48000 * 2, 0.1f);
@@ -35,10 +35,10 @@ TEST_F(AudioSourceTest, PlaysForClipLengthInFrameTime) {
     source.SetPitch(2.0f);
     source.Play();
     EXPECT_TRUE(source.isPlaying());
-    for (int f = 0; f < 29; ++f) world.RunFrame(kFrame);
+    for (int f = 0; f < 29; ++f) world.RunFrame(kSourceFrame);
     EXPECT_TRUE(source.isPlaying());
-    EXPECT_NEAR(source.time(), 29 * kFrame * 2.0, 1e-4);
-    world.RunFrame(kFrame);
+    EXPECT_NEAR(source.time(), 29 * kSourceFrame * 2.0, 1e-4);
+    world.RunFrame(kSourceFrame);
     EXPECT_FALSE(source.isPlaying());
 }
 
@@ -50,7 +50,7 @@ TEST_F(AudioSourceTest, SettingsBeforeFirstUseReachTheVoice) {
     EXPECT_EQ(other.pitch(), 0.0f);
     other.SetPitch(0.5f);
     other.Play();
-    for (int f = 0; f < 150; ++f) world.RunFrame(kFrame);  // 2.5 s → 1.25 s → loops to 0.25
+    for (int f = 0; f < 150; ++f) world.RunFrame(kSourceFrame);  // 2.5 s → 1.25 s → loops to 0.25
     EXPECT_TRUE(other.isPlaying());
     EXPECT_NEAR(other.time(), 0.25, 1e-4);
     other.SetTime(0.9);
@@ -67,7 +67,7 @@ TEST_F(AudioSourceTest, DisablingStopsAndDestroyingFreesTheVoice) {
     source.SetEnabled(true);
     source.Play();
     world.Destroy(&source.sceneObject());
-    world.RunFrame(kFrame);
+    world.RunFrame(kSourceFrame);
     EXPECT_EQ(audio.device().Mixer().VoicesInUse(), 0);
 }
 

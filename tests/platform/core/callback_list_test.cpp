@@ -11,7 +11,7 @@ std::vector<int> g_seen;
 void Free1(int v) { g_seen.push_back(100 + v); }
 void Free2(int v) { g_seen.push_back(200 + v); }
 
-struct Plain {
+struct PlainTarget {
     int id;
     void On(int v) { g_seen.push_back(id * 1000 + v); }
     void Other(int v) { g_seen.push_back(-v); }
@@ -28,14 +28,14 @@ public:
 TEST(CallbackList, RemoveDropsTheLastEqualEntryAndKeepsOrder) {
     g_seen.clear();
     CallbackList<int> list;
-    Plain a{1}, b{2};
+    PlainTarget a{1}, b{2};
     list.Add(&Free1);
-    list.Add(&a, &Plain::On);
+    list.Add(&a, &PlainTarget::On);
     list.Add(&Free1);
-    list.Add(&b, &Plain::On);
-    list.Add(&a, &Plain::Other);
+    list.Add(&b, &PlainTarget::On);
+    list.Add(&a, &PlainTarget::Other);
     list.Remove(&Free1);           // the second Free1
-    list.Remove(&b, &Plain::Other);  // not present: nothing happens
+    list.Remove(&b, &PlainTarget::Other);  // not present: nothing happens
     list.Remove(&Free2);
     list.Invoke(5);
     EXPECT_EQ(g_seen, (std::vector<int>{105, 1005, 2005, -5}));

@@ -18,7 +18,7 @@ using namespace platform;
 
 namespace {
 
-constexpr glm::ivec2 kScreen{400, 300};
+constexpr glm::ivec2 kWidgetScreen{400, 300};
 
 // Records the order of calls from press lists.
 std::vector<std::string> g_calls;
@@ -64,7 +64,7 @@ protected:
         WorldFixture::SetUp();
         g_calls.clear();
         input = std::make_unique<InputSystem>(std::make_unique<ScriptedInput>());
-        input->SetScreenSize(kScreen);
+        input->SetScreenSize(kWidgetScreen);
         world->AddSystem(input.get());
         canvas = &world->CreateObject("canvas").AddComponent<Canvas>();
     }
@@ -160,7 +160,7 @@ TEST_F(UiWidgetTest, SliderStretchesItsFillAndPlacesItsHandle) {
     EXPECT_EQ(f.anchorMax, glm::vec2(0.25f, 1));
     EXPECT_FLOAT_EQ(s.handleRect->anchorMin.x, 0.25f);
     DrawList list;
-    CollectUi(*world, kScreen, list);
+    CollectUi(*world, kWidgetScreen, list);
     ASSERT_EQ(list.uiQuads().size(), 3u);
     EXPECT_EQ(list.uiQuads()[1].min, glm::vec2(100, 100));
     EXPECT_EQ(list.uiQuads()[1].max, glm::vec2(150, 120));
@@ -182,22 +182,22 @@ TEST_F(UiWidgetTest, HitTestCoversTheRectAndTheTopmostTargetWins) {
     for (const Probe& pr :
          {Probe{{100, 100}, true}, Probe{{199.9f, 149.9f}, true}, Probe{{150, 125}, true},
           Probe{{99, 125}, false}, Probe{{150, 151}, false}, Probe{{0, 0}, false}})
-        EXPECT_EQ(UiButtonAt(*world, kScreen, pr.p) == &b, pr.hit) << pr.p.x << "," << pr.p.y;
+        EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, pr.p) == &b, pr.hit) << pr.p.x << "," << pr.p.y;
 
     // A child image inside the button passes the press up to it; a label that is not a
     // raycast target is transparent to the pointer.
     SceneObject& icon = Box("icon", {10, 10}, {20, 20}, &b.transform());
-    EXPECT_EQ(UiRaycast(*world, kScreen, {115, 115}), &icon);
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {115, 115}), &b);
+    EXPECT_EQ(UiRaycast(*world, kWidgetScreen, {115, 115}), &icon);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {115, 115}), &b);
 
     // A panel drawn later over the button blocks it, unless it is not a raycast target.
     SceneObject& panel = Box("panel", {0, 0}, {400, 300});
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {150, 125}), nullptr);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {150, 125}), nullptr);
     panel.GetComponent<Image>()->raycastTarget = false;
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {150, 125}), &b);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {150, 125}), &b);
 
     b.sceneObject().SetActive(false);
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {150, 125}), nullptr);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {150, 125}), nullptr);
 }
 
 TEST_F(UiWidgetTest, HitTestFollowsTransformScaleAndRotation) {
@@ -206,13 +206,13 @@ TEST_F(UiWidgetTest, HitTestFollowsTransformScaleAndRotation) {
     r.pivot = {0.5f, 0.5f};
     r.SetAnchoredPosition({200, 150});
     r.sizeDelta = {100, 20};
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {245, 150}), &b);
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {200, 180}), nullptr);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {245, 150}), &b);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {200, 180}), nullptr);
     b.transform().SetLocalEulerAngles({0, 0, 90});  // now tall and narrow
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {245, 150}), nullptr);
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {200, 180}), &b);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {245, 150}), nullptr);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {200, 180}), &b);
     b.transform().SetLocalScale(glm::vec3(0.f));  // popped out to nothing
-    EXPECT_EQ(UiButtonAt(*world, kScreen, {200, 150}), nullptr);
+    EXPECT_EQ(UiButtonAt(*world, kWidgetScreen, {200, 150}), nullptr);
 }
 
 // ---- buttons: pointer ----

@@ -18,7 +18,7 @@ using namespace platform;
 
 namespace {
 
-constexpr glm::ivec2 kScreen{400, 300};
+constexpr glm::ivec2 kRotatedScreen{400, 300};
 constexpr float kC = 0.70710678f;  // cos 45°
 
 class UiRotationTest : public testsupport::WorldFixture {
@@ -42,7 +42,7 @@ protected:
     }
     std::vector<UiQuad> Draw() {
         DrawList list;
-        CollectUi(*world, kScreen, list);
+        CollectUi(*world, kRotatedScreen, list);
         return {list.uiQuads().begin(), list.uiQuads().end()};
     }
     static void ExpectCorners(const UiQuad& q, const glm::vec2 (&want)[4], const char* what) {
@@ -198,13 +198,13 @@ TEST_F(UiRotationTest, CollectingTurnedGraphicsAllocatesNothingOnceWarm) {
     DrawList list;
     for (int i = 0; i < 3; ++i) {
         list.Clear();
-        CollectUi(*world, kScreen, list);
+        CollectUi(*world, kRotatedScreen, list);
     }
     testsupport::AllocationScope scope;
     for (int i = 0; i < 10; ++i) {
         r.transform().SetLocalEulerAngles({0.f, 0.f, 30.f + static_cast<float>(i)});
         list.Clear();
-        CollectUi(*world, kScreen, list);
+        CollectUi(*world, kRotatedScreen, list);
     }
     EXPECT_EQ(scope.Count(), 0u);
     EXPECT_GE(list.uiQuads().size(), 2u);
