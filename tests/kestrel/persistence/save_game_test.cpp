@@ -146,7 +146,7 @@ TEST_F(SaveGame, TheDocumentHoldsTheMarkedFieldsSeenByEachClassInOrder) {
     EXPECT_EQ(keys, (std::vector<std::string>{"coins", "speed", "label", "items", "shared"}))
         << "own fields (private included) first, then the base's non-private ones";
     EXPECT_EQ(doc["c1"]["label"], "saved at 1") << "OnBeforeSave runs before the fields are read";
-    EXPECT_EQ(doc["c1"]["items"], json::array({1, 2}));
+    EXPECT_EQ(doc["c1"]["items"], nlohmann::ordered_json::array({1, 2}));
     EXPECT_EQ(doc["c2"]["coins"], 20);
     EXPECT_EQ(chest.beforeSaveCalls, 1);
 }
