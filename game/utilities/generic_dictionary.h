@@ -16,10 +16,12 @@
 // As a stored field it loads from content like any record: only "list" is stored,
 //     "prices": {"list": [{"Key": "apple", "Value": 3}, {"Key": "pear", "Value": 5}]}
 // and the map is rebuilt by onAfterRestore() right after the load.
+#include <cstddef>
 #include <cstdint>
-#include <ranges>
+#include <iterator>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -148,9 +150,56 @@ public:
         indexByKey.clear();
     }
 
+    // A live view of the map's keys (kKeys) or values, in the map's order. Written out
+    // rather than std::views::keys/values, which clang 14 cannot compile over the node
+    // containers of libstdc++ 12 (the sanitizer and fuzz build uses clang).
+    template <bool kKeys>
+    class MapView {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = std::conditional_t<kKeys, TKey, TValue>;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const value_type*;
+            using reference = const value_type&;
+
+            iterator() = default;
+            explicit iterator(typename Map::const_iterator it) : m_it(it) {}
+            reference operator*() const {
+                if constexpr (kKeys)
+                    return m_it->first;
+                else
+                    return m_it->second;
+            }
+            pointer operator->() const { return &**this; }
+            iterator& operator++() {
+                ++m_it;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator old = *this;
+                ++m_it;
+                return old;
+            }
+            bool operator==(const iterator&) const = default;
+
+        private:
+            typename Map::const_iterator m_it{};
+        };
+
+        explicit MapView(const Map& map) : m_map(&map) {}
+        [[nodiscard]] iterator begin() const { return iterator(m_map->cbegin()); }
+        [[nodiscard]] iterator end() const { return iterator(m_map->cend()); }
+        [[nodiscard]] std::size_t size() const { return m_map->size(); }
+
+    private:
+        const Map* m_map;
+    };
+
     // Live views of the map's keys and values, in the map's order.
-    [[nodiscard]] auto Keys() const { return std::views::keys(dict); }
-    [[nodiscard]] auto Values() const { return std::views::values(dict); }
+    [[nodiscard]] MapView<true> Keys() const { return MapView<true>(dict); }
+    [[nodiscard]] MapView<false> Values() const { return MapView<false>(dict); }
     // Enumerates the (key, value) pairs of the map, in the map's order.
     [[nodiscard]] auto begin() const { return dict.cbegin(); }
     [[nodiscard]] auto end() const { return dict.cend(); }
