@@ -15,7 +15,7 @@
 namespace fuzzsupport {
 
 // Logging every rejected input would dominate the run; SC_FUZZ_LOG=1 keeps the log (to see
-// why one input is rejected: `SC_FUZZ_LOG=1 build-fuzz/fuzz/fuzz_png file.png`).
+// why one input is rejected: `SC_FUZZ_LOG=1 build-sanitize/fuzz/fuzz_png file.png`).
 inline void QuietLog() {
     if (!std::getenv("SC_FUZZ_LOG")) platform::SetLogSink([](const platform::LogEntry&) {});
 }
