@@ -24,12 +24,12 @@ sc_cmake_args() {
 # sc_configure_sanitize SOURCE DIR: the one clang build that scripts/test-sanitizers and
 # scripts/fuzz share. AddressSanitizer (leak detection included) and
 # UndefinedBehaviorSanitizer in every file, libFuzzer's coverage instrumentation in every
-# file, the tests, tools and fuzz programs; no benchmarks. -O0 -g1: the sanitizers need no
-# optimisation, clang compiles this in about two thirds of the optimised build's time, and
-# line tables are enough for readable reports. SC_SANITIZE_OPT=-O1 optimises it instead, for
-# long fuzz runs (the content and save targets run several times as many inputs a second;
-# the folder is then rebuilt, at about 1.7 times the compile work). A folder made by an
-# older form of the scripts (gcc, or without the fuzzers) is made again from scratch.
+# file, the tests, tools and fuzz programs; no benchmarks. The libraries at -O1, everything
+# else at -O0, all with line tables (-g1, enough for readable reports): the code the tests
+# and fuzzers spend their time in runs about two and a half times as fast as at -O0 (the
+# suite, and five times the fuzz inputs a second), and the test files, half of the
+# compile work, stay cheap. A folder made by an older form of the scripts (gcc, or without
+# the fuzzers) is made again from scratch.
 sc_configure_sanitize() {
   local src="$1" dir="$2"
   if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^SC_FUZZ:BOOL=ON$' "$dir/CMakeCache.txt"; then
@@ -39,6 +39,6 @@ sc_configure_sanitize() {
   sc_cmake_args "$dir"
   cmake -S "$src" -B "$dir" "${sc_cmake_args_out[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DSC_SANITIZE=ON -DSC_FUZZ=ON -DSC_BUILD_TESTS=ON -DSC_BUILD_BENCH=OFF -DSC_BUILD_TOOLS=ON \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="${SC_SANITIZE_OPT:--O0} -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="${SC_SANITIZE_OPT:--O0} -g1" >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \
+    -DSC_LIBRARY_OPTIONS=-O1 >/dev/null
 }
