@@ -98,8 +98,13 @@ void UpgradeSO::TryUpgrade() {
         LogError("UpgradeSO: " + name() + ": no CurrencyManager exists; the purchase is skipped");
         return;
     }
-    if (!currency->TryUseMoney(NextLevel().price)) return;
-    level(level() + 1);
-    level(std::clamp(level(), 0, static_cast<int>(levels.size())));
+    {
+        // The price and the level bought with it reach the file in one commit: a kill
+        // between them must not take the money without the level.
+        platform::PrefsStore::Batch purchase(platform::Prefs());
+        if (!currency->TryUseMoney(NextLevel().price)) return;
+        level(level() + 1);
+        level(std::clamp(level(), 0, static_cast<int>(levels.size())));
+    }
     OnUpgrade.Invoke();
 }

@@ -91,10 +91,10 @@ void PrefsStore::DeleteKey(std::string_view key) {
 void PrefsStore::DeleteAll() {
     m_values.clear();
     if (!m_file) return;
-    if (m_degraded) {
+    if (m_degraded || m_batchDepth > 0) {
         m_pendingDeleteAll = true;
         m_pendingKeys.clear();
-        FlushPending();
+        if (m_batchDepth == 0) FlushPending();
         return;
     }
     const int rc = sqlite3_step(m_file->removeAll.get());
@@ -110,9 +110,9 @@ void PrefsStore::DeleteAll() {
 
 void PrefsStore::Persist(std::string_view key, const Value* value) {
     if (!m_file) return;
-    if (m_degraded) {
+    if (m_degraded || m_batchDepth > 0) {
         if (m_pendingKeys.find(key) == m_pendingKeys.end()) m_pendingKeys.emplace(key);
-        FlushPending();
+        if (m_batchDepth == 0) FlushPending();
         return;
     }
     if (!WriteRow(key, value)) {
@@ -164,11 +164,23 @@ bool PrefsStore::FlushPending() {
     }
     m_pendingKeys.clear();
     m_pendingDeleteAll = false;
-    m_degraded = false;
-    m_writeErrorLogged = false;
-    LogInfo("prefs: " + m_path.string() + ": writing again; all settings are saved");
+    if (m_degraded) {
+        m_degraded = false;
+        m_writeErrorLogged = false;
+        LogInfo("prefs: " + m_path.string() + ": writing again; all settings are saved");
+    }
     if (m_afterCommit) m_afterCommit();
     return true;
+}
+
+void PrefsStore::EndBatch() {
+    if (--m_batchDepth > 0 || !m_file) return;
+    if (m_pendingKeys.empty() && !m_pendingDeleteAll) return;
+    // A failed commit leaves the keys pending: the next write retries them all together.
+    if (!FlushPending() && !m_degraded) {
+        m_degraded = true;
+        ReportWriteFailure();
+    }
 }
 
 void PrefsStore::ReportWriteFailure() {

@@ -5,7 +5,8 @@
 //
 // Durability: every set or delete is committed (WAL journal, synchronous=NORMAL) before it
 // returns, so a crash or kill of the game process loses no write that had returned. A power
-// loss may lose the last writes; the file stays consistent.
+// loss may lose the last writes; the file stays consistent. Writes that belong together (a
+// price paid and the level bought with it) go in one `Batch`: one commit, all or nothing.
 //
 // Reads never touch SQL: all values are loaded into memory when the store opens, and every
 // write updates memory first, then the file. Copying the WAL back into the database (a
@@ -111,6 +112,24 @@ public:
     // Removes every key, committed before returning.
     void DeleteAll();
 
+    // Groups every set and delete made while it lives into one commit. Inside it, values
+    // change in memory at once (reads see them) and the file is written in one transaction
+    // when the outermost Batch ends: a kill or crash before that leaves the file with all
+    // the old values, never a part of the new ones. The commit observer is called once. If
+    // that commit fails, the batch's keys join the failed-write handling above together and
+    // are retried together. Batches nest; only the outermost one commits. A Batch must end
+    // before its store is destroyed.
+    class Batch {
+    public:
+        explicit Batch(PrefsStore& store) : m_store(store) { ++m_store.m_batchDepth; }
+        ~Batch() { m_store.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PrefsStore& m_store;
+    };
+
     // Number of keys held.
     [[nodiscard]] std::size_t Size() const { return m_values.size(); }
     // The database file, or empty for an in-memory store.
@@ -140,6 +159,7 @@ private:
     void Persist(std::string_view key, const Value* value);
     bool WriteRow(std::string_view key, const Value* value);
     bool FlushPending();
+    void EndBatch();
     void ReportWriteFailure();
     [[nodiscard]] std::string DescribeError() const;
 
@@ -156,6 +176,8 @@ private:
     bool m_pendingDeleteAll = false;
     std::unordered_set<std::string, detail::KeyHash, detail::KeyEqual> m_pendingKeys;
     bool m_writeErrorLogged = false;
+    // Open Batch scopes; while above 0, writes only collect in the pending keys.
+    int m_batchDepth = 0;
     std::function<void()> m_afterCommit;
 };
 

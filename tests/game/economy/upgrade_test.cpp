@@ -3,10 +3,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "game/upgrades/upgrade_so.h"
 #include "platform/render/texture_asset.h"
 #include "tests/game/economy/economy_test_support.h"
+#include "tests/platform/prefs/prefs_test_support.h"
 
 using namespace platform;
 
@@ -169,6 +171,74 @@ TEST_F(Upgrades, TheShippedUpgradesLoadWithPricedLevels) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"DurationUpgrade", "KnifeUpgrade"}));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A purchase with the settings in a real file: every commit it makes must leave the file
+// with the price and the level of the same purchase, since the process may die after any.
+class UpgradesOnFile : public economytest::EconomyWorld {
+protected:
+    void SetUp() override {
+        EconomyWorld::SetUp();
+        fileStore = PrefsStore::Open(dir.path());
+        previous = SetPrefs(fileStore.get());
+    }
+    void TearDown() override {
+        EconomyWorld::TearDown();
+        SetPrefs(previous);
+        fileStore.reset();
+    }
+
+    // What the file itself holds (a connection of its own): money and the Test level.
+    std::pair<int, int> FileMoneyAndLevel() const {
+        sqlite3* db = nullptr;
+        std::pair<int, int> out{-1, -1};
+        if (sqlite3_open_v2(dir.file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            const char* sql = "SELECT name, value FROM prefs WHERE name IN ('CurrentMoney', 'UpgradeLevel_Test')";
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(stmt) == SQLITE_ROW) {
+                    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                    (name == "CurrentMoney" ? out.first : out.second) = sqlite3_column_int(stmt, 1);
+                }
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+
+    prefstest::ScratchDir dir;
+    std::unique_ptr<PrefsStore> fileStore;
+    PrefsStore* previous = nullptr;
+};
+
+TEST_F(UpgradesOnFile, EveryCommitOfAPurchaseHoldsBothOldOrBothNewValues) {
+    CurrencyManager& currency = economytest::EconomyWorld::CreateCurrency();
+    auto asset = std::make_unique<UpgradeSO>();
+    asset->SetName("Test");
+    asset->levels = {{0, 5.0f, "", {}}, {100, 6.0f, "", {}}, {250, 7.5f, "", {}}};
+    UpgradeSO& u = *static_cast<UpgradeSO*>(assets->AddAsset("Upgrades/Test", std::move(asset)));
+    currency.AddMoney(400);
+    fileStore->SetInt("UpgradeLevel_Test", 0);
+    ASSERT_EQ(FileMoneyAndLevel(), std::make_pair(400, 0));
+
+    std::vector<std::pair<int, int>> commits;
+    fileStore->SetCommitObserver([&] { commits.push_back(FileMoneyAndLevel()); });
+    u.TryUpgrade();
+    EXPECT_EQ(commits, (std::vector<std::pair<int, int>>{{300, 1}}));
+    commits.clear();
+    u.TryUpgrade();
+    EXPECT_EQ(commits, (std::vector<std::pair<int, int>>{{50, 2}}));
+    commits.clear();
+    u.TryUpgrade();  // maxed: nothing written
+    EXPECT_TRUE(commits.empty());
+    fileStore->SetCommitObserver({});
+
+    fileStore.reset();
+    SetPrefs(previous);
+    auto reopened = PrefsStore::Open(dir.path());
+    EXPECT_EQ(reopened->GetInt("CurrentMoney"), 50);
+    EXPECT_EQ(reopened->GetInt("UpgradeLevel_Test"), 2);
 }
 
 }  // namespace

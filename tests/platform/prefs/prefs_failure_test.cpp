@@ -60,35 +60,53 @@ int KillTrials() {
     return n > 0 ? n : 6;
 }
 
+// Starts `writer` (which reports each finished step as an increasing int32 on the fd it is
+// given) in a child on `dir`, lets it report at least `killAfter`, kills it with SIGKILL
+// and answers the last step it reported.
+template <class Writer>
+std::int32_t KillWriterAfter(const ScratchDir& dir, std::int32_t killAfter, Writer writer) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return 0;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return 0;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        writer(dir.path(), fds[1]);
+        ::_exit(5);
+    }
+    ::close(fds[1]);
+    std::int32_t lastReported = 0;
+    std::int32_t v = 0;
+    while (lastReported < killAfter && ::read(fds[0], &v, sizeof v) == sizeof v) lastReported = v;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // Values reported between our last read and the kill still count.
+    while (::read(fds[0], &v, sizeof v) == sizeof v) lastReported = v;
+    ::close(fds[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer ended early, status " << status;
+    EXPECT_GE(lastReported, killAfter);
+    return lastReported;
+}
+
 TEST(PrefsStoreCrash, KilledWriterLosesNoReturnedWrite) {
     std::mt19937 rng(20240611);
     const int trials = KillTrials();
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         ScratchDir dir;
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            WriteMoneyForever(dir.path(), fds[1]);
-        }
-        ::close(fds[1]);
-
         // Let it run for a random number of writes, then kill it without warning.
         const std::int32_t killAfter = std::uniform_int_distribution<std::int32_t>(50, 3000)(rng);
-        std::int32_t lastReported = 0;
-        std::int32_t v = 0;
-        while (lastReported < killAfter && ::read(fds[0], &v, sizeof v) == sizeof v) lastReported = v;
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        // Values reported between our last read and the kill still count.
-        while (::read(fds[0], &v, sizeof v) == sizeof v) lastReported = v;
-        ::close(fds[0]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer ended early, status " << status;
-        ASSERT_GE(lastReported, killAfter);
+        const std::int32_t lastReported = KillWriterAfter(dir, killAfter, WriteMoneyForever);
+        if (HasFailure()) return;
 
         LogCapture log;
         auto store = PrefsStore::Open(dir.path());
@@ -105,6 +123,46 @@ TEST(PrefsStoreCrash, KilledWriterLosesNoReturnedWrite) {
         const std::int32_t next = store->GetInt(SliceKey(money + 1), -1);
         EXPECT_TRUE(next == money + 1 || next == money + 1 - kSliceKeys || (next == -1 && money < kSliceKeys))
             << SliceKey(money + 1) << " = " << next;
+    }
+}
+
+// A child buys upgrade levels in a loop, each purchase a batch of the lowered money and the
+// raised level; killed at an arbitrary moment, the file holds a whole purchase or none.
+
+constexpr std::int32_t kStartMoney = 1'000'000'000;
+constexpr std::int32_t kLevelPrice = 7;
+
+[[noreturn]] void BuyLevelsForever(const fs::path& dir, int reportFd) {
+    auto store = PrefsStore::Open(dir);
+    if (!store->IsPersistent()) ::_exit(3);
+    for (std::int32_t level = 1;; ++level) {
+        {
+            PrefsStore::Batch purchase(*store);
+            store->SetInt("CurrentMoney", kStartMoney - level * kLevelPrice);
+            store->SetInt("UpgradeLevel_Knife", level);
+        }
+        if (::write(reportFd, &level, sizeof level) != sizeof level) ::_exit(4);
+    }
+}
+
+TEST(PrefsStoreCrash, KilledBatchLeavesAWholePurchaseOrNone) {
+    std::mt19937 rng(20240612);
+    const int trials = KillTrials();
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ScratchDir dir;
+        const std::int32_t killAfter = std::uniform_int_distribution<std::int32_t>(50, 3000)(rng);
+        const std::int32_t lastReported = KillWriterAfter(dir, killAfter, BuyLevelsForever);
+        if (HasFailure()) return;
+
+        LogCapture log;
+        auto store = PrefsStore::Open(dir.path());
+        EXPECT_EQ(log.Count(LogLevel::Error), 0);
+        const std::int32_t level = store->GetInt("UpgradeLevel_Knife", -1);
+        const std::int32_t money = store->GetInt("CurrentMoney", -1);
+        EXPECT_TRUE(level == lastReported || level == lastReported + 1)
+            << "level " << level << ", last reported " << lastReported;
+        EXPECT_EQ(money, kStartMoney - level * kLevelPrice) << "money and level of different purchases";
     }
 }
 
