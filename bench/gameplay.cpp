@@ -9,7 +9,9 @@
 //       (the fixed step: sync, Bullet step, write-back, contact delivery) is timed apart and
 //       set against raw Bullet stepping the same bodies (same shapes, masses, damping, CCD,
 //       joints, pair rules), the riding pieces, turning grips and pieces at rest moved as
-//       the platform and the game move them, frame by frame in turn. Heap allocations are counted over the game frames.
+//       the platform and the game move them, frame by frame in turn. Heap allocations are counted over the game frames,
+//       which include automatic saves: the settings live in a file as in the game, the save interval is cut to
+//       0.5 s (every 30th frame) and a savable component changes at every save, so each commits a new document.
 //   RenderedFrame: the same moment drawn through GL at 720x1280 into an offscreen window
 //       (software GL on a machine without a GPU), finished with glFinish, vsync off. Its wall
 //       time against the 16.7 ms of a 60 Hz display; main-thread CPU time apart, and the
@@ -31,6 +33,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +45,7 @@
 
 #include "bench/support/gl_window.h"
 #include "bench/support/raw_bullet.h"
+#include "framework/persistence/save_handler.h"
 #include "game/flow/game_manager.h"
 #include "game/fruit/cuttable.h"
 #include "game/fruit/cuttable_spawner.h"
@@ -50,6 +56,7 @@
 #include "platform/physics/joint.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_device.h"
 #include "platform/render/graphics_device.h"
@@ -112,7 +119,7 @@ struct BusyGame {
     std::vector<const Cuttable*> templates;
     bool ok = false;
 
-    explicit BusyGame(Window* window = nullptr) : session(Options(window)) {
+    explicit BusyGame(Window* window = nullptr, std::string dataDir = {}) : session(Options(window, std::move(dataDir))) {
         if (!session.ok() || !session.StartPlaying()) return;
         if (!session.FramesUntil([&] { return session.gameManager()->GameIsActive(); }, 600)) return;
         // The level spawns nothing more: the frames measured make and cut nothing.
@@ -126,9 +133,10 @@ struct BusyGame {
         if (templates.empty()) return;
         ok = Populate();
     }
-    static testsupport::GameSessionOptions Options(Window* window) {
+    static testsupport::GameSessionOptions Options(Window* window, std::string dataDir) {
         testsupport::GameSessionOptions o;
         o.window = window;
+        o.dataDir = std::move(dataDir);
         return o;
     }
     World& world() { return session.world(); }
@@ -460,18 +468,73 @@ struct RawMirror : benchsupport::RawBullet {
 struct FrameTotals {
     benchsupport::InTurn turn;
     double physics = 0, render = 0;
+    int autosaves = 0;
 };
 FrameTotals g_frame[2];  // without, with drawing
+
+// A savable component whose numbers change at every save, so that each automatic save
+// writes a new document through the settings store into its file (the game itself saves no
+// field yet, and an unchanged document is not written again).
+class SaveProbe : public Kestrel::DependencyBehaviour, public ISavable, public IOnBeforeSave {
+    KESTREL_CLASS(SaveProbe, Kestrel::DependencyBehaviour)
+public:
+    static void Reflect(TypeBuilder<SaveProbe>& t) {
+        t.implements<ISavable>().implements<IOnBeforeSave>();
+        t.field("saves", &SaveProbe::saves).marker(SaveFieldAttribute{});
+        t.field("level", &SaveProbe::level).marker(SaveFieldAttribute{});
+        t.field("muted", &SaveProbe::muted).marker(SaveFieldAttribute{});
+    }
+    void OnBeforeSave() override {
+        ++saves;
+        level = 1.5f + static_cast<float>(saves % 8);
+        muted = !muted;
+    }
+    int saves = 1000000;
+    float level = 0.f;
+    bool muted = false;
+};
+
+// Seconds of the game's real clock (the fixed 1/60 s a frame here) between automatic saves
+// while measuring: every 30th frame saves.
+constexpr float kAutoSaveSeconds = 0.5f;
+
+// A scratch data folder for the settings file, removed with the object.
+struct ScratchDataDir {
+    std::string path;
+    ScratchDataDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "bench-gameplay-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchDataDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
 
 void BM_GameplayFrame(benchmark::State& state) {
     const bool drawing = state.range(0) != 0;
     FrameTotals& t = g_frame[drawing ? 1 : 0];
     t = {};
-    BusyGame game;
-    if (!game.ok) {
+    // The settings in a file, as the game keeps them: an automatic save commits to SQLite.
+    ScratchDataDir data;
+    BusyGame game(nullptr, data.path);
+    if (!game.ok || data.path.empty()) {
         state.SkipWithError("the game did not reach a busy moment of level 1");
         return;
     }
+    // Automatic saves inside the measured frames: a short interval, the loop restarted on it.
+    SaveHandler* saver = SaveHandler::Instance();
+    SaveGameConfig* saveConfig = SaveHandler::Config();
+    if (!saver || !saveConfig || !game.session.prefs().IsPersistent()) {
+        state.SkipWithError("no save handler, save configuration or settings file");
+        return;
+    }
+    saveConfig->autoSaveInterval = kAutoSaveSeconds;
+    saver->onStarted();
+    SceneObject& probeObject = game.world().CreateObject("-SaveProbe");
+    auto& probe = probeObject.AddComponent<SaveProbe>();
+    probe.SetGUID("bench-save-probe");
     if (!drawing) game.world().RemoveSystem(&game.session.render());
     RawMirror raw(game);
     // Both sides settle first: buffers that grow with the scene reach their working size.
@@ -480,6 +543,7 @@ void BM_GameplayFrame(benchmark::State& state) {
         raw.Step();
     }
     const std::size_t pieces = game.pieces.size();
+    const int savesBefore = probe.saves;
     PhaseTimer physics(game.world(), true), render(game.world(), false);
     for (auto _ : state) {
         raw.SleepAsTheGame();
@@ -487,6 +551,9 @@ void BM_GameplayFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(raw.touching);
     }
     if (!game.Unchanged(pieces)) state.SkipWithError("fruit or pieces were made or destroyed while measuring");
+    t.autosaves = probe.saves - savesBefore;
+    if (t.autosaves == 0) state.SkipWithError("no automatic save ran in the measured frames");
+    saveConfig->autoSaveInterval = SaveGameConfig::kDefaultAutoSaveInterval;
     t.physics = physics.total;
     t.render = render.total;
     const double n = t.turn.frames;
@@ -496,6 +563,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     state.counters["render_us"] = t.render / n * 1e6;
     state.counters["allocs_per_frame"] = t.turn.allocsPerFrame();
     state.counters["frames_allocating"] = t.turn.framesAllocatingA;
+    state.counters["autosaves"] = t.autosaves;
     state.counters["pieces"] = static_cast<double>(pieces);
     state.counters["riders"] = raw.kinematicRiders;
     state.counters["bodies"] = raw.bodyCount;
@@ -751,9 +819,11 @@ int main(int argc, char** argv) {
         const double n = t.turn.frames;
         if (n > 0)
             std::printf("GameplayFrame %s, mean of %d frames: whole frame %.1f us (physics %.1f, drawing %.1f); raw Bullet %.1f us; "
-                        "physics / raw %.2f (goal <= 1.10); %.2f allocations per frame (goal 0), in %d of the frames\n",
+                        "physics / raw %.2f (goal <= 1.10); %.2f allocations per frame (goal 0), in %d of the frames; "
+                        "%d automatic saves to the settings file among the frames\n",
                         label[d], t.turn.frames, t.turn.usA(), t.physics / n * 1e6, t.render / n * 1e6, t.turn.usB(),
-                        t.turn.b > 0 ? t.physics / t.turn.b : 0.0, t.turn.allocsPerFrame(), t.turn.framesAllocatingA);
+                        t.turn.b > 0 ? t.physics / t.turn.b : 0.0, t.turn.allocsPerFrame(), t.turn.framesAllocatingA,
+                        t.autosaves);
     }
     if (g_renderedMs > 0)
         std::printf("RenderedFrame (GL 720x1280): %.2f ms wall of 16.7 ms, main thread CPU %.2f ms; engine alone (null device) %.2f ms\n",

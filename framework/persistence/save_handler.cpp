@@ -10,6 +10,7 @@
 
 #include "framework/core/log.h"
 #include "framework/persistence/internal_app_data.h"
+#include "framework/persistence/save_document_writer.h"
 #include "framework/utilities/frame_task_extensions.h"
 #include "platform/app/startup.h"
 #include "platform/compat/charconv.h"
@@ -17,7 +18,6 @@
 
 namespace {
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 // References to scene objects do not outlive a run: they are written as null.
 class SaveStoreContext : public platform::StoreContext {
@@ -39,13 +39,19 @@ bool IsSavedField(const FieldInfo& f) {
 }
 
 // Marked fields: the class's own (any visibility), then the non-private ones of its bases.
-std::vector<const FieldInfo*> SavedFieldsOf(const TypeInfo& type) {
-    std::vector<const FieldInfo*> out;
+// Fills `out` (cleared first), so a caller that keeps it allocates only when it grows.
+void SavedFieldsOf(const TypeInfo& type, std::vector<const FieldInfo*>& out) {
+    out.clear();
     for (const TypeInfo* t = &type; t; t = t->base())
         for (const FieldInfo& f : t->fields()) {
             if (t != &type && f.isPrivate) continue;
             if (IsSavedField(f) && f.read && f.write) out.push_back(&f);
         }
+}
+
+std::vector<const FieldInfo*> SavedFieldsOf(const TypeInfo& type) {
+    std::vector<const FieldInfo*> out;
+    SavedFieldsOf(type, out);
     return out;
 }
 
@@ -214,6 +220,79 @@ World* SaveWorld() {
     if (SaveHandler* handler = SaveHandler::Instance()) return &handler->world();
     return World::Default();
 }
+
+// Fills `out` (cleared first) with the savable dependency behaviours, in enumeration order.
+void CollectSavables(std::vector<Kestrel::DependencyBehaviour*>& out) {
+    out.clear();
+    if (World* world = SaveWorld())
+        world->ForEachComponent(
+            [&](GameComponent& c) {
+                if (dynamic_cast<ISavable*>(&c))
+                    if (auto* d = dynamic_cast<Kestrel::DependencyBehaviour*>(&c)) out.push_back(d);
+            },
+            true);
+}
+
+// What a save reuses from one save to the next: the savable list, one component's fields,
+// the values read from them and the document text. Kept, so that a save of an unchanged set
+// of components with number and boolean fields allocates nothing.
+struct SaveScratch {
+    std::vector<Kestrel::DependencyBehaviour*> savables;
+    std::vector<const FieldInfo*> fields;
+    std::vector<char> read;  // per entry of `fields`: its value was read
+    json value, later;
+    SaveDocumentWriter writer;
+};
+
+// True when a component before `index` in `list` has its guid: only the first is written.
+bool SharesAnEarlierGuid(const std::vector<Kestrel::DependencyBehaviour*>& list,
+                         std::size_t index) {
+    for (std::size_t i = 0; i < index; ++i)
+        if (list[i]->GUID() == list[index]->GUID()) return true;
+    return false;
+}
+
+// Reads one saved field into `out`; false (with an error line) when its codec fails, so one
+// field that cannot be written does not cost the player the others.
+bool ReadSavedField(Kestrel::DependencyBehaviour* c, const FieldInfo& f, json& out,
+                    platform::StoreContext& store) {
+    try {
+        out = nullptr;
+        f.write(static_cast<const GameComponent*>(c), out, store);
+        return true;
+    } catch (const std::exception& e) {
+        LogError("SaveHandler: " + c->GUID() + "." + f.name + ": not saved (" + Reason(e) + ")", c);
+        return false;
+    }
+}
+
+// Writes the document of `s.savables` into `s.writer`. A field name that occurs twice (a
+// class's own field and a base's) is one key: placed where its first readable field is,
+// with the value of its last readable one.
+void WriteDocument(SaveScratch& s) {
+    SaveStoreContext store;
+    s.writer.Begin();
+    for (std::size_t ci = 0; ci < s.savables.size(); ++ci) {
+        Kestrel::DependencyBehaviour* c = s.savables[ci];
+        if (SharesAnEarlierGuid(s.savables, ci)) continue;
+        s.writer.BeginEntry(c->GUID());
+        SavedFieldsOf(c->GetType(), s.fields);
+        s.read.assign(s.fields.size(), 0);
+        for (std::size_t i = 0; i < s.fields.size(); ++i) {
+            const FieldInfo& f = *s.fields[i];
+            bool taken = false;
+            for (std::size_t j = 0; j < i && !taken; ++j)
+                taken = s.read[j] && s.fields[j]->name == f.name;
+            if (taken || !(s.read[i] = ReadSavedField(c, f, s.value, store))) continue;
+            for (std::size_t k = i + 1; k < s.fields.size(); ++k)
+                if (s.fields[k]->name == f.name &&
+                    (s.read[k] = ReadSavedField(c, *s.fields[k], s.later, store)))
+                    std::swap(s.value, s.later);
+            s.writer.Field(f.name, s.value);
+        }
+        s.writer.EndEntry();
+    }
+}
 }  // namespace
 
 std::vector<GameComponent*> SaveHandler::GetSaveables() {
@@ -229,8 +308,7 @@ std::vector<GameComponent*> SaveHandler::GetSaveables() {
 
 std::vector<Kestrel::DependencyBehaviour*> SaveHandler::GetSavablesAsDependencies() {
     std::vector<Kestrel::DependencyBehaviour*> out;
-    for (GameComponent* c : GetSaveables())
-        if (auto* d = dynamic_cast<Kestrel::DependencyBehaviour*>(c)) out.push_back(d);
+    CollectSavables(out);
     return out;
 }
 
@@ -239,8 +317,23 @@ void SaveHandler::Save() {
 }
 
 void SaveHandler::StartSaving() {
-    const std::vector<Kestrel::DependencyBehaviour*> list = GetSavablesAsDependencies();
-    for (Kestrel::DependencyBehaviour* c : list)
+    // A save started from an OnBeforeSave hook gets buffers of its own: the outer save is
+    // still walking the kept ones.
+    static SaveScratch kept;
+    static bool keptInUse = false;
+    std::unique_ptr<SaveScratch> own;
+    const bool useKept = !keptInUse;
+    SaveScratch& s = useKept ? kept : *(own = std::make_unique<SaveScratch>());
+    keptInUse = true;
+    struct Release {
+        bool release;
+        ~Release() {
+            if (release) keptInUse = false;
+        }
+    } release{useKept};
+
+    CollectSavables(s.savables);
+    for (Kestrel::DependencyBehaviour* c : s.savables)
         if (auto* hook = dynamic_cast<IOnBeforeSave*>(c)) {
             try {
                 hook->OnBeforeSave();
@@ -248,26 +341,10 @@ void SaveHandler::StartSaving() {
                 LogError(std::string("SaveHandler: OnBeforeSave failed: ") + e.what(), c);
             }
         }
-    SaveStoreContext store;
-    ordered_json doc = ordered_json::object();
-    for (Kestrel::DependencyBehaviour* c : list) {
-        if (doc.contains(c->GUID())) continue;
-        ordered_json fields = ordered_json::object();
-        for (const FieldInfo* f : SavedFieldsOf(c->GetType())) {
-            // One field that cannot be written must not cost the player the others.
-            try {
-                json value;
-                f->write(static_cast<const GameComponent*>(c), value, store);
-                fields[f->name] = ordered_json(value);
-            } catch (const std::exception& e) {
-                LogError("SaveHandler: " + c->GUID() + "." + f->name + ": not saved (" + Reason(e) + ")", c);
-            }
-        }
-        doc[c->GUID()] = std::move(fields);
-    }
-    // A text that is not valid UTF-8 is written with U+FFFD in place of its bad bytes rather
-    // than failing the whole save.
-    InternalAppData::SaveGame(doc.dump(2, ' ', false, ordered_json::error_handler_t::replace));
+    WriteDocument(s);
+    // Unchanged text is not written again (the store compares); a changed one is committed
+    // before this returns, as every settings write is.
+    InternalAppData::SaveGame(s.writer.End());
 }
 
 void SaveHandler::Load() {

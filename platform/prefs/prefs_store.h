@@ -100,9 +100,9 @@ public:
                                       std::string_view defaultValue = {}) const;
 
     // Stores `value` under `key` (replacing a value of any type) and commits it to the file
-    // before returning; tens of microseconds. The store allocates nothing when `key` already
-    // holds a value of the same type (and, for texts, capacity suffices); SQLite's commit
-    // itself mallocs a few small blocks (Debian builds it without lookaside memory).
+    // before returning; tens of microseconds. Allocates nothing when `key` already holds a
+    // value of the same type (and, for texts, capacity suffices): SQLite's memory for the
+    // commit is recycled (internal/sql_memory.h).
     void SetInt(std::string_view key, std::int32_t value);
     void SetFloat(std::string_view key, float value);
     void SetText(std::string_view key, std::string_view value);

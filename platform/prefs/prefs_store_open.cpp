@@ -20,6 +20,7 @@
 #include "platform/compat/worker.h"
 #include "platform/log/log.h"
 #include "platform/prefs/internal/prefs_file.h"
+#include "platform/prefs/internal/sql_memory.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -114,6 +115,7 @@ fs::path ResolveDataDirectory(std::optional<std::string> cliValue) {
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& directory) {
+    detail::UseRecyclingSqlMemory();
     std::unique_ptr<PrefsStore> store(new PrefsStore());
     store->OpenFile(directory);
     return store;

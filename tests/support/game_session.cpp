@@ -42,7 +42,7 @@ GameSession::GameSession(GameSessionOptions options) : m_options(std::move(optio
     RegisterGameModules();
     RunStartupPhase(StartupPhase::BeforeSplashScreen);
 
-    m_prefs = PrefsStore::InMemory();
+    m_prefs = m_options.dataDir.empty() ? PrefsStore::InMemory() : PrefsStore::Open(m_options.dataDir);
     m_previousPrefs = SetPrefs(m_prefs.get());
     m_world = std::make_unique<World>();
     m_world->clock().SetDisplayRefreshRate(60);

@@ -1,7 +1,7 @@
 #pragma once
 // GameSession: the whole game booted in-process on the real content, headless, the way
 // `shuriken-chef --headless` runs it (same start-up phases, scenes and engine systems), with a
-// scripted pointer instead of a replay file and an in-memory settings store. Tests, the bot
+// scripted pointer instead of a replay file and an in-memory settings store (or a file one). Tests, the bot
 // and benchmarks drive it frame by frame and look inside.
 //     testsupport::GameSession game;
 //     game.Frames(2);
@@ -40,6 +40,8 @@ struct GameSessionOptions {
     platform::Window* window = nullptr;
     // Screen of the null device and the pointer (a window gives its own size).
     int screenWidth = 720, screenHeight = 1280;
+    // Keeps the settings in a store file in this folder, as the game does; empty: in memory.
+    std::string dataDir;
 };
 
 class GameSession {

@@ -1,5 +1,6 @@
 // The save game: which fields are written, the document, loading with its failure line, a
 // document that cannot be read, and when the automatic save runs.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,18 @@ public:
     int coins = 0;
 };
 
+// A class whose own saved field has the name of a base's: one key in the document.
+class SavedShadow : public SavedBase {
+    KESTREL_CLASS(SavedShadow, SavedBase)
+public:
+    static void Reflect(TypeBuilder<SavedShadow>& t) {
+        t.field("shared", &SavedShadow::own).marker(SaveFieldAttribute{});
+        t.field("flag", &SavedShadow::flag).marker(SaveFieldAttribute{});
+    }
+    int own = 30;
+    bool flag = true;
+};
+
 class SaveGame : public testsupport::PrefsWorldFixture {
 protected:
     void SetUp() override {
@@ -149,6 +162,41 @@ TEST_F(SaveGame, TheDocumentHoldsTheMarkedFieldsSeenByEachClassInOrder) {
     EXPECT_EQ(doc["c1"]["items"], nlohmann::ordered_json::array({1, 2}));
     EXPECT_EQ(doc["c2"]["coins"], 20);
     EXPECT_EQ(chest.beforeSaveCalls, 1);
+}
+
+TEST_F(SaveGame, TheStoredTextIsTheIndentedPrintOfTheDocumentTree) {
+    // The text every earlier save stored: the document built as a JSON tree and printed with
+    // an indent of 2. Components in order, the first of a shared guid, inactive ones too.
+    SavedChest& chest = AddChest("c1");
+    chest.coins = -7;
+    chest.speed = 0.1f;
+    chest.items = {};
+    AddChest("c1").coins = 99;
+    AddChest("c \"2\"", /*active=*/false).shared = std::numeric_limits<int>::max();
+    SceneObject& o = world->CreateObject("shadow");
+    auto& shadow = o.AddComponent<SavedShadow>();
+    shadow.SetId("s1");
+    shadow.shared = 5;
+    handler->Save();
+
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    expected["c1"] = {{"coins", -7},
+                      {"speed", 0.1f},
+                      {"label", "saved at 1"},
+                      {"items", json::array()},
+                      {"shared", 1}};
+    expected["c \"2\""] = {{"coins", 10},
+                           {"speed", 1.5f},
+                           {"label", "saved at 1"},
+                           {"items", {1, 2}},
+                           {"shared", std::numeric_limits<int>::max()}};
+    // Own fields first; the base's field of the same name gives the shared key its value.
+    expected["s1"] = {{"shared", 5}, {"flag", true}};
+    EXPECT_EQ(InternalAppData::SaveGame(), expected.dump(2));
+    handler->Save();
+    EXPECT_EQ(Stored()["c1"]["label"], "saved at 2")
+        << "a second save rewrites the kept text whole";
+    EXPECT_EQ(Stored().size(), 3u);
 }
 
 TEST_F(SaveGame, LoadRestoresSavedFieldsAndLeavesOthersAlone) {

@@ -214,9 +214,8 @@ TEST(PrefsStore, CreatesMissingDataDirectoryAndWalFile) {
 }
 
 // Money is written on every blended slice: the steady-state write and read must not allocate.
-// The store's own code does not allocate for a set of an existing key; SQLite does (Debian
-// builds it without lookaside memory, so each commit mallocs a few small blocks): those are
-// counted apart and stay a small constant per write.
+// The store's own code does not allocate for a set of an existing key, and SQLite's blocks
+// for a commit (a cursor, the record) come from the store's recycling allocator.
 TEST(PrefsStore, SetAndGetOfAnExistingKeyDoNotAllocate) {
     ScratchDir dir;
     auto store = PrefsStore::Open(dir.path());
@@ -231,7 +230,9 @@ TEST(PrefsStore, SetAndGetOfAnExistingKeyDoNotAllocate) {
         sum += store->HasKey("SaveGame") ? 1 : 0;
     }
     EXPECT_EQ(scope.NewCount(), 0u);
-    EXPECT_LE(scope.Count(), 100u * 8u) << "C allocations per write grew";
+    if (testsupport::MallocCounted()) {
+        EXPECT_EQ(scope.Count(), 0u) << "SQLite's memory for a commit is recycled after the first ones";
+    }
     EXPECT_EQ(sum, 50 * 51 / 2 + 50);
 }
 
