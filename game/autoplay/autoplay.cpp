@@ -24,6 +24,7 @@
 #include "platform/input/scripted_input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/ui_system.h"
@@ -88,7 +89,9 @@ nlohmann::json Autoplay::Report() {
              // null while in play, as the game object's outcome
              {"outcome", l.outcome.empty() ? nlohmann::json() : nlohmann::json(l.outcome)},
              {"throws", l.throws},
-             {"residentKb", l.residentKb}});
+             {"residentKb", l.residentKb},
+             {"gpuObjects",
+              {{"meshes", l.gpuMeshes}, {"textures", l.gpuTextures}, {"programs", l.gpuPrograms}}}});
     return {{"levelsStarted", g_stats.levels.size()},   {"levelsWon", g_stats.levelsWon},
             {"levelsLost", g_stats.levelsLost},         {"throws", g_stats.throws},
             {"upgradesBought", g_stats.upgradesBought}, {"levels", levels}};
@@ -136,6 +139,12 @@ void Autoplay::onLateFrame() {
             LevelRecord& level = g_stats.levels.emplace_back();
             level.level = gm->LevelName();
             level.residentKb = ResidentKb();
+            if (const auto* render = world().FindSystem<platform::RenderSystem>()) {
+                const platform::GpuObjectCounts gpu = render->device().LiveObjects();
+                level.gpuMeshes = gpu.meshes;
+                level.gpuTextures = gpu.textures;
+                level.gpuPrograms = gpu.programs;
+            }
             Log("Autoplay: level " + std::to_string(g_stats.levels.size()) + " (" + level.level +
                     ") started, resident " + std::to_string(level.residentKb) + " kB",
                 this);

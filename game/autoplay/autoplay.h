@@ -44,6 +44,8 @@ public:
         std::string outcome;  // "Victory", "Defeat", "Restarted" (left without one), "" in play
         int throws = 0;       // releases the bot made
         std::int64_t residentKb = 0;  // resident memory when the level started (0: unknown)
+        // Graphics objects the renderer held when the level started (0 without GL).
+        std::int64_t gpuMeshes = 0, gpuTextures = 0, gpuPrograms = 0;
     };
     // What the bots did in this process, restarts included.
     struct Stats {
@@ -56,8 +58,9 @@ public:
     static const Stats& RunStats();
     static void ResetStats();
     // The report's "autoplay" object: the totals, and per level {level, outcome, throws,
-    // residentKb}; outcome is null while the level is in play. The fruit each level spawned and the
-    // bot sliced are in the report's game.levels (same order).
+    // residentKb, gpuObjects: {meshes, textures, programs}}; outcome is null while the level
+    // is in play. The fruit each level spawned and the bot sliced are in the report's
+    // game.levels (same order).
     [[nodiscard]] static nlohmann::json Report();
     // Resident memory of this process in kB, 0 where it cannot be read.
     [[nodiscard]] static std::int64_t ResidentKb();

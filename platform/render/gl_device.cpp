@@ -23,9 +23,11 @@ namespace {
 
 // Shared by a device and every graphics object it made. When the device goes, its
 // objects no longer call GL on destruction (their context is gone or not theirs).
+// It also counts the objects alive, so a leak of graphics memory shows as a growing count.
 struct DeviceToken {
     std::uintptr_t serial;
     bool alive = true;
+    GpuObjectCounts live;
 };
 using TokenPtr = std::shared_ptr<DeviceToken>;
 
@@ -41,8 +43,9 @@ protected:
 
 class GlMeshBuffers final : public GlResource {
 public:
-    using GlResource::GlResource;
+    explicit GlMeshBuffers(TokenPtr t) : GlResource(std::move(t)) { ++m_token->live.meshes; }
     ~GlMeshBuffers() override {
+        --m_token->live.meshes;
         if (!CanDelete()) return;
         glDeleteVertexArrays(1, &vao);
         GLuint b[2] = {vbo, ibo};
@@ -59,8 +62,9 @@ public:
 
 class GlTexture final : public GlResource {
 public:
-    using GlResource::GlResource;
+    explicit GlTexture(TokenPtr t) : GlResource(std::move(t)) { ++m_token->live.textures; }
     ~GlTexture() override {
+        --m_token->live.textures;
         if (CanDelete()) glDeleteTextures(1, &id);
     }
     GLuint id = 0;
@@ -68,8 +72,9 @@ public:
 
 class GlProgram final : public GlResource {
 public:
-    using GlResource::GlResource;
+    explicit GlProgram(TokenPtr t) : GlResource(std::move(t)) { ++m_token->live.programs; }
     ~GlProgram() override {
+        --m_token->live.programs;
         if (CanDelete() && program) glDeleteProgram(program);
     }
     GLuint program = 0;  // 0 when compiling failed (logged once)
@@ -145,6 +150,7 @@ public:
     }
 
     bool IsHeadless() const override { return false; }
+    GpuObjectCounts LiveObjects() const override { return m_token->live; }
 
     std::string Description() const override {
         auto s = [](GLenum e) {

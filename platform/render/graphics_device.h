@@ -86,6 +86,16 @@ struct DeviceStats {
     std::uint64_t uiQuads = 0;
 };
 
+// Graphics objects alive that a device made for CPU resources: mesh buffer sets (a vertex
+// array with its vertex and index buffers), textures and shader programs. The device's own
+// streaming buffers are not counted.
+struct GpuObjectCounts {
+    std::int64_t meshes = 0;
+    std::int64_t textures = 0;
+    std::int64_t programs = 0;
+    friend bool operator==(const GpuObjectCounts&, const GpuObjectCounts&) = default;
+};
+
 class GraphicsDevice {
 public:
     virtual ~GraphicsDevice() = default;
@@ -110,6 +120,8 @@ public:
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) = 0;
     // Waits until everything submitted has been drawn (for timing; drivers defer work).
     virtual void Finish() {}
+    // What this device holds on the graphics side now (all zero for the null device).
+    [[nodiscard]] virtual GpuObjectCounts LiveObjects() const { return {}; }
 
     [[nodiscard]] const DeviceStats& stats() const { return m_stats; }
 
