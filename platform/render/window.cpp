@@ -6,10 +6,15 @@
 #include <SDL.h>
 
 #include "platform/log/log.h"
+#include "platform/render/gl_api.h"
 
 namespace platform {
 
 namespace {
+
+// Longest wait for the previous frame's commands at a swap: a second (a stalled driver
+// must not hang the game).
+constexpr GLuint64 kFrameFenceTimeoutNs = 1'000'000'000;
 
 void ChooseDriver(const WindowSettings& s) {
     if (!s.videoDriver.empty()) {
@@ -86,6 +91,9 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
 }
 
 Window::~Window() {
+#ifndef __EMSCRIPTEN__
+    if (m_frameFence) glDeleteSync(static_cast<GLsync>(m_frameFence));
+#endif
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -123,6 +131,19 @@ std::string Window::VideoDriver() const {
 }
 
 void Window::Present() {
+    // At most one frame queued in the driver: wait for the previous frame's commands before
+    // queueing this one. Nothing else holds the CPU back where the swap does not wait (an
+    // offscreen surface, vsync off or refused), and a software rasteriser then falls ever
+    // further behind, its queued frames and the buffers they keep piling up in memory.
+    // The browser paces frames itself (and its GL cannot wait on a fence).
+#ifndef __EMSCRIPTEN__
+    if (m_frameFence) {
+        auto* fence = static_cast<GLsync>(m_frameFence);
+        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameFenceTimeoutNs);
+        glDeleteSync(fence);
+    }
+    m_frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
     SDL_GL_SwapWindow(m_window);
 }
 

@@ -50,6 +50,7 @@ public:
     [[nodiscard]] std::string VideoDriver() const;
 
     // Shows the frame drawn since the last call (swaps buffers). Read pixels before this.
+    // Waits until the driver has finished the previous frame, so at most one frame is queued.
     void Present();
     // True for the event that asks this window to close.
     [[nodiscard]] bool IsCloseEvent(const SDL_Event& e) const;
@@ -60,6 +61,7 @@ private:
     Window() = default;
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
+    void* m_frameFence = nullptr;  // GLsync of the last frame presented
     int m_vsync = 0;
     bool m_gles = false;
 };
