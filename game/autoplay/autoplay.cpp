@@ -19,6 +19,7 @@
 #include "game/ui/upgrade_slot_ui.h"
 #include "game/upgrades/upgrade_so.h"
 #include "platform/app/application.h"
+#include "platform/app/resident_memory.h"
 #include "platform/app/startup.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
@@ -98,17 +99,7 @@ nlohmann::json Autoplay::Report() {
 }
 
 std::int64_t Autoplay::ResidentKb() {
-#ifdef __linux__
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long long pages = 0, resident = 0;
-    const int read = std::fscanf(f, "%lld %lld", &pages, &resident);
-    std::fclose(f);
-    if (read != 2) return 0;
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-#else
-    return 0;
-#endif
+    return platform::ResidentMemoryKb();
 }
 
 platform::ScriptedInput* Autoplay::Driver() {

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/lifecycle_system.h"
+#include "platform/app/resident_memory.h"
 #include "platform/app/startup.h"
 #include "platform/content/content_check.h"
 #include "platform/content/content_schema.h"
@@ -254,6 +255,14 @@ std::string Application::ReportText() const {
                       {"pointerReleases", input->pointerReleases()},
                       {"pointerPosition", {at.x, at.y}}};
     }
+    // What the process holds at the end: its resident memory, and the graphics objects of a
+    // windowed run (none headless), so soak checks can compare runs of different lengths.
+    nlohmann::json memory = {{"residentKb", ResidentMemoryKb()}};
+    if (const auto* render = m_world->FindSystem<RenderSystem>()) {
+        const GpuObjectCounts gpu = render->device().LiveObjects();
+        memory["gpuObjects"] = {{"meshes", gpu.meshes}, {"textures", gpu.textures}, {"programs", gpu.programs}};
+    }
+    r["memory"] = memory;
     r["log"] = {{"info", LogCount(LogLevel::Info)},
                 {"warning", LogCount(LogLevel::Warning)},
                 {"error", LogCount(LogLevel::Error)}};

@@ -9,3 +9,13 @@ add_test(NAME autoplay.ShortSoakKeepsMemoryFlat
           -DSOAK=ON -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/tests/autoplay/check_autoplay.cmake)
 set_tests_properties(autoplay.WinsLevelOneAndItsRecordingReplays autoplay.ShortSoakKeepsMemoryFlat
   PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 600)
+
+# Windowed (offscreen GL): memory and graphics objects stay flat. Not under the sanitizers,
+# whose allocator quarantine grows memory by design.
+if(NOT SC_SANITIZE)
+  add_test(NAME autoplay.WindowedRunsKeepMemoryAndGraphicsObjectsFlat
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:shuriken-chef> -DWORK=${PROJECT_BINARY_DIR}/autoplay-windowed
+            -P ${PROJECT_SOURCE_DIR}/tests/autoplay/check_windowed.cmake)
+  set_tests_properties(autoplay.WindowedRunsKeepMemoryAndGraphicsObjectsFlat
+    PROPERTIES ENVIRONMENT "${SC_TEST_ENV}" TIMEOUT 600 SKIP_REGULAR_EXPRESSION "skipped:")
+endif()

@@ -10,7 +10,8 @@
 
 namespace platform::detail {
 
-namespace {
+// Named, not anonymous: a unity build compiles this beside other files of the library.
+namespace sql_memory {
 
 // Size classes 16, 32, ... 4096 bytes; larger blocks (page buffers, which the page cache
 // keeps anyway) come from malloc and go back to it.
@@ -100,10 +101,11 @@ int Init(void*) {
 }
 void Shutdown(void*) {}
 
-}  // namespace
+}  // namespace sql_memory
 
 bool UseRecyclingSqlMemory() {
     static const bool installed = [] {
+        using namespace sql_memory;
         static const sqlite3_mem_methods methods = {&Allocate, &Release, &Reallocate, &SizeOf,
                                                     &RoundUp,  &Init,    &Shutdown,   nullptr};
         return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
@@ -111,10 +113,8 @@ bool UseRecyclingSqlMemory() {
     return installed;
 }
 
-namespace {
 // Before main: a test or tool that opens SQLite itself before the first store would
 // otherwise initialise it with the default allocator.
-[[maybe_unused]] const bool g_installedAtLoad = UseRecyclingSqlMemory();
-}  // namespace
+[[maybe_unused]] const bool g_sqlMemoryInstalledAtLoad = UseRecyclingSqlMemory();
 
 }  // namespace platform::detail

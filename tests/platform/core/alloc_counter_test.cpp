@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::free(p);
                   },
                   true},
-        AllocCase{"sqlite3_malloc", [] { sqlite3_free(Keep(sqlite3_malloc(48))); }, true},
+        // Larger than the blocks the settings store's SQLite allocator recycles.
+        AllocCase{"sqlite3_malloc", [] { sqlite3_free(Keep(sqlite3_malloc(64 * 1024))); }, true},
         AllocCase{"SDL_malloc", [] { SDL_free(Keep(SDL_malloc(48))); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
