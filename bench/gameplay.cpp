@@ -12,10 +12,14 @@
 //       the platform and the game move them, frame by frame in turn. Heap allocations are counted over the game frames,
 //       which include automatic saves: the settings live in a file as in the game, the save interval is cut to
 //       0.5 s (every 30th frame) and a savable component changes at every save, so each commits a new document.
-//   RenderedFrame: the same moment drawn through GL at 720x1280 into an offscreen window
+//   RenderedFrame/1, /0: the same moment drawn through GL at 720x1280 into an offscreen window
 //       (software GL on a machine without a GPU), finished with glFinish, vsync off. Its wall
-//       time against the 16.7 ms of a 60 Hz display; main-thread CPU time apart, and the
-//       engine's own share is GameplayFrame/1 (the same frame on the null device).
+//       time against the 16.7 ms of a 60 Hz display; main-thread CPU time (the engine, the GL
+//       driver's front end and, with software GL, vertex work and binning) and the CPU time
+//       of all threads (the rasteriser's workers too) apart; the engine's own share is
+//       GameplayFrame/1 (the same frame on the null device). /1 draws as the game does
+//       (instanced batches, levels of detail), /0 is the baseline: a draw call per item at
+//       full detail. Draw calls and triangles per frame are counters.
 //   Restart: ProgressToNextLevel (what the win panel's Continue does) to the first frame of
 //       the new level: main-thread CPU time over those frames against one 8.3 ms frame of a
 //       120 Hz display, and a steady frame of the level before the press.
@@ -81,6 +85,12 @@ double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Cloc
 double ThreadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+// CPU time of every thread of the process: with software GL, the rasteriser's threads too.
+double ProcessSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -581,8 +591,15 @@ void BM_GameplayFrame(benchmark::State& state) {
 
 Window* GlWindow() { return benchsupport::GlWindow("gameplay benchmark"); }
 
-double g_renderedMs = 0, g_renderedCpuMs = 0;
+// Per variant (0 the baseline, 1 as the game draws): wall, main-thread and all-threads CPU
+// per frame (ms), draw calls and triangles per frame.
+struct RenderedTotals {
+    double wallMs = 0, mainMs = 0, allMs = 0, drawCalls = 0, triangles = 0;
+};
+RenderedTotals g_rendered[2];
 
+// Argument 1 draws as the game does (instanced batches, levels of detail); 0 is the
+// baseline: every item its own draw call at full detail, as before both existed.
 void BM_RenderedFrame(benchmark::State& state) {
     Window* window = GlWindow();
     if (!window) {
@@ -594,28 +611,46 @@ void BM_RenderedFrame(benchmark::State& state) {
         state.SkipWithError("the game did not reach a busy moment of level 1");
         return;
     }
+    const bool optimised = state.range(0) == 1;
+    RenderSettings& settings = game.session.render().renderer().settings;
+    settings.instancing = optimised;
+    settings.levelsOfDetail = optimised;
+    GraphicsDevice& device = game.session.render().device();
     auto frame = [&] {
         game.Frame();
-        game.session.render().device().Finish();
+        device.Finish();
     };
     for (int i = 0; i < 30; ++i) frame();
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, all = 0;
     int n = 0;
+    const DeviceStats before = device.stats();
     for (auto _ : state) {
-        const double c0 = ThreadSeconds();
+        const double c0 = ThreadSeconds(), p0 = ProcessSeconds();
         const auto t0 = Clock::now();
         frame();
         const double secs = Seconds(t0);
         cpu += ThreadSeconds() - c0;
+        all += ProcessSeconds() - p0;
         wall += secs;
         ++n;
         state.SetIterationTime(secs);
     }
-    g_renderedMs = wall / n * 1e3;
-    g_renderedCpuMs = cpu / n * 1e3;
-    state.counters["ms_per_frame"] = g_renderedMs;
-    state.counters["main_thread_cpu_ms"] = g_renderedCpuMs;
+    const DeviceStats& after = device.stats();
+    RenderedTotals& t = g_rendered[optimised ? 1 : 0];
+    t.wallMs = wall / n * 1e3;
+    t.mainMs = cpu / n * 1e3;
+    t.allMs = all / n * 1e3;
+    t.drawCalls = static_cast<double>(after.drawCalls() - before.drawCalls()) / n;
+    t.triangles = static_cast<double>(after.triangles - before.triangles) / n;
+    state.counters["ms_per_frame"] = t.wallMs;
+    state.counters["main_thread_cpu_ms"] = t.mainMs;
+    state.counters["all_threads_cpu_ms"] = t.allMs;
     state.counters["of_16_7ms"] = wall / n / kBudget60;
+    state.counters["draw_calls"] = t.drawCalls;
+    state.counters["triangles"] = t.triangles;
+    state.counters["mesh_instances"] = static_cast<double>(after.meshDraws - before.meshDraws) / n;
+    // Restore the defaults: later benchmarks boot their own games, but share the window.
+    settings = RenderSettings{};
 }
 
 double g_restartCpuMs = 0, g_restartWallMs = 0, g_restartFrames = 0, g_restartSteadyMs = 0, g_restartWorstMs = 0;
@@ -796,7 +831,7 @@ void BM_SliceAndInstantiate(benchmark::State& state) {
 // Argument: 1 draws every frame through the null graphics device (the game's headless
 // frame), 0 leaves drawing out (the simulation and the game's hooks alone).
 BENCHMARK(BM_GameplayFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
-BENCHMARK(BM_RenderedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RenderedFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_Restart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 // Arguments: windowed (0 headless, 1 GL window), game (0 empty world baseline, 1 the game).
 BENCHMARK(BM_Boot)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -825,9 +860,14 @@ int main(int argc, char** argv) {
                         t.turn.b > 0 ? t.physics / t.turn.b : 0.0, t.turn.allocsPerFrame(), t.turn.framesAllocatingA,
                         t.autosaves);
     }
-    if (g_renderedMs > 0)
-        std::printf("RenderedFrame (GL 720x1280): %.2f ms wall of 16.7 ms, main thread CPU %.2f ms; engine alone (null device) %.2f ms\n",
-                    g_renderedMs, g_renderedCpuMs, g_frame[1].turn.usA() / 1e3);
+    const char* variant[2] = {"baseline (a draw call per item, full detail)", "as drawn (instanced, levels of detail)"};
+    for (int v = 0; v < 2; ++v)
+        if (g_rendered[v].wallMs > 0)
+            std::printf("RenderedFrame (GL 720x1280) %s: %.2f ms wall of 16.7 ms, main thread CPU %.2f ms, all threads CPU %.2f ms "
+                        "(rasteriser threads %.2f ms); %.0f draw calls, %.0f triangles; engine alone (null device) %.2f ms\n",
+                        variant[v], g_rendered[v].wallMs, g_rendered[v].mainMs, g_rendered[v].allMs,
+                        g_rendered[v].allMs - g_rendered[v].mainMs, g_rendered[v].drawCalls, g_rendered[v].triangles,
+                        g_frame[1].turn.usA() / 1e3);
     if (g_restartFrames > 0)
         std::printf("Restart to the next level: main thread %.2f ms (wall %.2f ms) over %.1f frames, worst frame %.2f ms; "
                     "one 120 Hz frame 8.33 ms; a steady frame %.2f ms\n",

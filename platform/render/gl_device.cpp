@@ -78,7 +78,8 @@ public:
         if (CanDelete() && program) glDeleteProgram(program);
     }
     GLuint program = 0;  // 0 when compiling failed (logged once)
-    GLint model = -1, viewProj = -1, normalMatrix = -1, cameraPos = -1, cameraRight = -1,
+    std::uint64_t frameSet = ~std::uint64_t{0};  // the device frame whose shared uniforms it holds
+    GLint viewProj = -1, cameraPos = -1, cameraRight = -1,
           cameraUp = -1, lightDir = -1, lightColor = -1, ambient = -1, time = -1, screen = -1,
           texture = -1, boundsY = -1;
     std::vector<GLint> properties;  // one per shader property, in declaration order
@@ -116,6 +117,7 @@ public:
         glGenBuffers(1, &m_quadIbo);
         glGenVertexArrays(1, &m_uiVao);
         glGenBuffers(1, &m_uiVbo);
+        glGenBuffers(1, &m_instanceVbo);
 
         // Particle stream: centre (3), corner offset and size (3), uv (2), colour (4).
         glBindVertexArray(m_particleVao);
@@ -144,8 +146,8 @@ public:
     ~GlDevice() override {
         glDeleteVertexArrays(1, &m_particleVao);
         glDeleteVertexArrays(1, &m_uiVao);
-        GLuint b[3] = {m_particleVbo, m_quadIbo, m_uiVbo};
-        glDeleteBuffers(3, b);
+        GLuint b[4] = {m_particleVbo, m_quadIbo, m_uiVbo, m_instanceVbo};
+        glDeleteBuffers(4, b);
         m_token->alive = false;
     }
 
@@ -165,6 +167,11 @@ public:
     void BeginFrame(const FrameConstants& f) override {
         ++m_stats.frames;
         m_frame = f;
+        // Nothing bound is trusted across frames: other code may have used the context.
+        m_stateKnown = false;
+        m_usedProgram = 0;
+        m_boundMaterial = nullptr;
+        m_boundProgram = nullptr;
         m_lightDir = glm::length(f.lighting.directionToLight) > 0.f
                          ? glm::normalize(f.lighting.directionToLight)
                          : glm::vec3(0.f, 1.f, 0.f);
@@ -182,28 +189,51 @@ public:
 
     void DrawMesh(const Mesh& mesh, int subMesh, const Material& material,
                   const MaterialPropertyBlock* block, const glm::mat4& model) override {
-        if (subMesh < 0 || subMesh >= mesh.SubMeshCount()) return;
+        DrawMeshInstances(mesh, subMesh, material, block, std::span(&model, 1));
+    }
+
+    void DrawMeshInstances(const Mesh& mesh, int subMesh, const Material& material,
+                           const MaterialPropertyBlock* block,
+                           std::span<const glm::mat4> models) override {
+        if (models.empty() || subMesh < 0 || subMesh >= mesh.SubMeshCount()) return;
         GlMeshBuffers* buf = EnsureMesh(mesh);
         const GlMeshBuffers::Range& r = buf->subMeshes[subMesh];
         if (r.count == 0) return;
         GlProgram* prog = EnsureProgram(material.shader());
         if (!prog->program || material.shader().input() != ShaderInput::Mesh) return;
         ApplyState(material.state);
-        glUseProgram(prog->program);
-        SetFrameUniforms(*prog);
-        glUniformMatrix4fv(prog->model, 1, GL_FALSE, glm::value_ptr(model));
-        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-        glUniformMatrix3fv(prog->normalMatrix, 1, GL_FALSE, glm::value_ptr(nm));
+        UseProgram(*prog);
+        if (m_boundMaterial != &material || m_boundBlock != block || m_boundProgram != prog) {
+            SetProperties(*prog, material, block);
+            m_boundMaterial = &material;
+            m_boundBlock = block;
+            m_boundProgram = prog;
+        }
         glUniform2f(prog->boundsY, mesh.bounds().min.y, mesh.bounds().max.y);
-        SetProperties(*prog, material, block);
+
+        // Per instance: the model matrix, then the normal matrix (inverse transpose).
+        m_instances.clear();
+        for (const glm::mat4& model : models) {
+            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+            const float* m = glm::value_ptr(model);
+            const float* n = glm::value_ptr(nm);
+            m_instances.insert(m_instances.end(), m, m + 16);
+            m_instances.insert(m_instances.end(), n, n + 9);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, m_instances.size() * sizeof(float), m_instances.data(),
+                     GL_STREAM_DRAW);
         glBindVertexArray(buf->vao);
         if (!buf->hasNormals) glVertexAttrib3f(1, 0.f, 1.f, 0.f);
         if (!buf->hasUvs) glVertexAttrib2f(2, 0.f, 0.f);
         if (!buf->hasColors) glVertexAttrib4f(3, 1.f, 1.f, 1.f, 1.f);
-        glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(r.first * sizeof(std::uint32_t)));
+        glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(r.first * sizeof(std::uint32_t)),
+                                static_cast<GLsizei>(models.size()));
         glBindVertexArray(0);
-        ++m_stats.meshDraws;
+        ++m_stats.meshBatches;
+        m_stats.meshDraws += models.size();
+        m_stats.triangles += static_cast<std::uint64_t>(r.count / 3) * models.size();
     }
 
     void DrawParticles(std::span<const Particle> particles, const Material& material) override {
@@ -224,9 +254,10 @@ public:
         }
         EnsureQuadIndices(particles.size());
         ApplyState(material.state);
-        glUseProgram(prog->program);
-        SetFrameUniforms(*prog);
+        UseProgram(*prog);
         SetProperties(*prog, material, nullptr);
+        m_boundMaterial = nullptr;  // the material textures now bound are the particles'
+
         glBindVertexArray(m_particleVao);
         glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
         glBufferData(GL_ARRAY_BUFFER, m_scratch.size() * sizeof(float), m_scratch.data(),
@@ -236,6 +267,7 @@ public:
         glBindVertexArray(0);
         ++m_stats.particleBatches;
         m_stats.particles += particles.size();
+        m_stats.triangles += 2 * particles.size();
     }
 
     void DrawUi(std::span<const UiQuad> quads) override {
@@ -266,7 +298,8 @@ public:
         }
         EnsureQuadIndices(quads.size());
         ApplyState({BlendMode::Alpha, CullMode::Off, false, false});
-        glUseProgram(prog->program);
+        UseProgram(*prog);
+        m_boundMaterial = nullptr;  // unit 0 takes the UI textures
         glUniform2f(prog->screen, static_cast<float>(std::max(m_size.x, 1)),
                     static_cast<float>(std::max(m_size.y, 1)));
         glUniform1i(prog->texture, 0);
@@ -290,6 +323,7 @@ public:
             start = end;
         }
         m_stats.uiQuads += quads.size();
+        m_stats.triangles += 2 * quads.size();
         glBindVertexArray(0);
     }
 
@@ -363,6 +397,21 @@ private:
         stream(1, 3, d.normals.data(), nrmBytes);
         stream(2, 2, d.uvs.data(), uvBytes);
         stream(3, 4, d.colors.data(), colBytes);
+        // Per-instance model matrix (locations 4-7) and normal matrix (8-10) from the
+        // device's instance stream; re-filled before each draw, so the pointers stay.
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+        for (GLuint c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(4 + c);
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<const void*>(c * 4 * sizeof(float)));
+            glVertexAttribDivisor(4 + c, 1);
+        }
+        for (GLuint c = 0; c < 3; ++c) {
+            glEnableVertexAttribArray(8 + c);
+            glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<const void*>((16 + c * 3) * sizeof(float)));
+            glVertexAttribDivisor(8 + c, 1);
+        }
         std::vector<std::uint32_t> all;
         for (const auto& s : d.subMeshes) {
             buf->subMeshes.push_back({all.size(), static_cast<GLsizei>(s.size())});
@@ -435,9 +484,7 @@ private:
         } else {
             const GLuint p = prog->program;
             auto loc = [p](const char* n) { return glGetUniformLocation(p, n); };
-            prog->model = loc("u_Model");
             prog->viewProj = loc("u_ViewProj");
-            prog->normalMatrix = loc("u_NormalMatrix");
             prog->cameraPos = loc("u_CameraPos");
             prog->cameraRight = loc("u_CameraRight");
             prog->cameraUp = loc("u_CameraUp");
@@ -454,6 +501,18 @@ private:
         slot.resource = std::move(prog);
         slot.version = 1;
         return static_cast<GlProgram*>(slot.resource.get());
+    }
+
+    // Makes `p` current; its frame-wide uniforms are set once per frame.
+    void UseProgram(GlProgram& p) {
+        if (m_usedProgram != p.program) {
+            glUseProgram(p.program);
+            m_usedProgram = p.program;
+        }
+        if (p.frameSet != m_stats.frames) {
+            SetFrameUniforms(p);
+            p.frameSet = m_stats.frames;
+        }
     }
 
     void SetFrameUniforms(const GlProgram& p) {
@@ -498,6 +557,11 @@ private:
     }
 
     void ApplyState(const RenderState& s) {
+        if (m_stateKnown && s.blend == m_state.blend && s.cull == m_state.cull &&
+            s.depthTest == m_state.depthTest && s.depthWrite == m_state.depthWrite)
+            return;
+        m_stateKnown = true;
+        m_state = s;
         if (s.depthTest)
             glEnable(GL_DEPTH_TEST);
         else
@@ -563,6 +627,17 @@ private:
     GLuint m_particleVao = 0, m_particleVbo = 0, m_uiVao = 0, m_uiVbo = 0, m_quadIbo = 0;
     std::size_t m_quadCapacity = 0;
     std::vector<float> m_scratch;
+    // Instanced mesh draws: 16 floats of model matrix, 9 of normal matrix per instance.
+    static constexpr GLsizei kInstanceStride = 25 * sizeof(float);
+    GLuint m_instanceVbo = 0;
+    std::vector<float> m_instances;
+    // What is bound now, so repeated draws skip the calls that would change nothing.
+    bool m_stateKnown = false;
+    RenderState m_state;
+    GLuint m_usedProgram = 0;
+    const Material* m_boundMaterial = nullptr;
+    const MaterialPropertyBlock* m_boundBlock = nullptr;
+    const GlProgram* m_boundProgram = nullptr;
 };
 
 }  // namespace

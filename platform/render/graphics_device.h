@@ -77,13 +77,21 @@ struct UiQuad {
     }
 };
 
+// Running totals since the device was made.
 struct DeviceStats {
     std::uint64_t frames = 0;
-    std::uint64_t meshDraws = 0;
+    std::uint64_t meshDraws = 0;    // mesh instances drawn
+    std::uint64_t meshBatches = 0;  // instanced mesh draws (one graphics call each)
     std::uint64_t particleBatches = 0;
     std::uint64_t particles = 0;
     std::uint64_t uiBatches = 0;
     std::uint64_t uiQuads = 0;
+    std::uint64_t triangles = 0;  // submitted by all draws (meshes, particles, UI)
+
+    // Graphics draw calls of every kind.
+    [[nodiscard]] std::uint64_t drawCalls() const {
+        return meshBatches + particleBatches + uiBatches;
+    }
 };
 
 // Graphics objects alive that a device made for CPU resources: mesh buffer sets (a vertex
@@ -112,6 +120,14 @@ public:
     // Draws sub-mesh `subMesh` with `material`; `block` (may be null) overrides its values.
     virtual void DrawMesh(const Mesh& mesh, int subMesh, const Material& material,
                           const MaterialPropertyBlock* block, const glm::mat4& model) = 0;
+    // Draws the sub-mesh once per model matrix, in order, all with the same material and
+    // block: one instanced draw call where the backend has them (this default draws them
+    // one by one).
+    virtual void DrawMeshInstances(const Mesh& mesh, int subMesh, const Material& material,
+                                   const MaterialPropertyBlock* block,
+                                   std::span<const glm::mat4> models) {
+        for (const glm::mat4& m : models) DrawMesh(mesh, subMesh, material, block, m);
+    }
     virtual void DrawParticles(std::span<const Particle> particles, const Material& material) = 0;
     // Draws quads in order over everything drawn before (no depth test).
     virtual void DrawUi(std::span<const UiQuad> quads) = 0;

@@ -51,7 +51,19 @@ void Mesh::SetData(MeshData data) {
     }
     m_data = std::move(data);
     m_bounds = m_data.ComputeBounds();
+    m_coarser.reset();  // made for the old data
     ++m_version;
+}
+
+void Mesh::SetCoarser(std::shared_ptr<const Mesh> coarser, float upToPixels) {
+    m_coarser = std::move(coarser);
+    m_coarserUpTo = upToPixels;
+}
+
+const Mesh& Mesh::ForScreenRadius(float screenRadius) const {
+    const Mesh* m = this;
+    while (m->m_coarser && screenRadius <= m->m_coarserUpTo) m = m->m_coarser.get();
+    return *m;
 }
 
 }  // namespace platform

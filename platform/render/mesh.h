@@ -3,6 +3,7 @@
 // sub-mesh; each sub-mesh is drawn with the material of the same slot. Triangles wind so
 // that the cross product (b - a) x (c - a) points out of the surface.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,22 @@ public:
     std::string name;
 
     [[nodiscard]] const MeshData& data() const { return m_data; }
+    // Also drops the coarser level (it was made for the old data).
     void SetData(MeshData data);
     [[nodiscard]] int SubMeshCount() const { return static_cast<int>(m_data.subMeshes.size()); }
     [[nodiscard]] const Bounds& bounds() const { return m_bounds; }
     // Increases whenever the data changes, so the graphics copy is rebuilt.
     [[nodiscard]] std::uint64_t version() const { return m_version; }
+
+    // Level of detail: a coarser version of this mesh (same sub-meshes, fewer triangles)
+    // that looks the same on screen while the mesh's radius there is at most
+    // `upToPixels`. The coarser mesh may have its own. Set by whoever makes the mesh,
+    // before it is drawn or shared.
+    void SetCoarser(std::shared_ptr<const Mesh> coarser, float upToPixels);
+    [[nodiscard]] const Mesh* coarser() const { return m_coarser.get(); }
+    // The mesh to draw when this one's radius on screen is `screenRadius` pixels: the
+    // coarsest level that still passes for it, else this mesh.
+    [[nodiscard]] const Mesh& ForScreenRadius(float screenRadius) const;
 
     // The graphics copy, managed by the device that draws this; not for other code.
     GpuSlot& gpu() const { return m_gpu; }
@@ -58,6 +70,8 @@ private:
     MeshData m_data;
     Bounds m_bounds;
     std::uint64_t m_version = 1;
+    std::shared_ptr<const Mesh> m_coarser;
+    float m_coarserUpTo = 0.f;  // pixels
     mutable GpuSlot m_gpu;
 };
 

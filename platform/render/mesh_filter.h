@@ -1,6 +1,8 @@
 #pragma once
 // MeshFilter: the mesh of a SceneObject, either a procedural primitive described by its
 // stored fields (built on first use, rebuilt when they change) or a mesh set by code.
+// Filters with the same primitive fields share one immutable mesh (and so one graphics
+// copy), which also lets the renderer draw their objects as instances of one batch.
 //   {"class": "MeshFilter", "fields": {"kind": "Sphere", "radius": 0.5, "segments": 24}}
 #include <memory>
 
@@ -49,10 +51,11 @@ public:
     float wedgeStart = 0.f;   // degrees from +X towards +Z
     float wedgeSweep = 90.f;  // degrees, 1..359 (180 = half, 90 = quarter)
 
-    // The mesh to draw (built from the fields unless set by code); never null.
-    [[nodiscard]] const std::shared_ptr<Mesh>& mesh();
+    // The mesh to draw (built from the fields unless set by code); never null. A procedural
+    // mesh is shared with every filter of the same fields while one of them holds it.
+    [[nodiscard]] const std::shared_ptr<const Mesh>& mesh();
     // Replaces the procedural mesh until the stored values change; null goes back to it.
-    void SetMesh(std::shared_ptr<Mesh> mesh);
+    void SetMesh(std::shared_ptr<const Mesh> mesh);
     // Sub-meshes of the mesh: 1 for plain primitives, 2 for hemispheres and wedges.
     [[nodiscard]] int subMeshCount() { return mesh()->SubMeshCount(); }
 
@@ -61,7 +64,7 @@ public:
 
 private:
     void Validate();
-    std::shared_ptr<Mesh> m_mesh;
+    std::shared_ptr<const Mesh> m_mesh;
 };
 
 }  // namespace platform

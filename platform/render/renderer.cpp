@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/trigonometric.hpp>
 
 #include <stb_image_write.h>
 
@@ -62,15 +65,35 @@ void Renderer::Render(const DrawList& list, const CameraView& cameraIn, const Li
 
     const glm::vec3 eye = camera.position, fwd = camera.Forward();
     auto depth = [&](glm::vec3 p) { return glm::dot(p - eye, fwd); };
+    // Pixels per world unit at distance 1 (perspective) or anywhere (orthographic).
+    const float pixelsPerUnit =
+        camera.orthographic
+            ? static_cast<float>(camera.viewportSize.y) / (2.f * std::max(camera.orthographicSize, 1e-6f))
+            : static_cast<float>(camera.viewportSize.y) /
+                  (2.f * std::tan(glm::radians(std::clamp(camera.fieldOfView, 1e-3f, 179.f)) * 0.5f));
 
     m_opaque.clear();
     m_transparent.clear();
     const auto meshes = list.meshes();
     for (std::uint32_t i = 0; i < meshes.size(); ++i) {
         const auto& it = meshes[i];
-        const float d = depth(glm::vec3(it.model * glm::vec4(it.mesh->bounds().Center(), 1.f)));
+        const Bounds& b = it.mesh->bounds();
+        const float d = depth(glm::vec3(it.model * glm::vec4(b.Center(), 1.f)));
+        const Mesh* mesh = it.mesh;
+        if (settings.levelsOfDetail && mesh->coarser()) {
+            // On-screen radius: the largest half extent, scaled by the largest axis scale.
+            const glm::vec3 half = b.Size() * 0.5f;
+            const float scale = std::max({glm::length(glm::vec3(it.model[0])),
+                                          glm::length(glm::vec3(it.model[1])),
+                                          glm::length(glm::vec3(it.model[2]))});
+            const float radius = std::max({half.x, half.y, half.z}) * scale;
+            if (camera.orthographic)
+                mesh = &mesh->ForScreenRadius(radius * pixelsPerUnit);
+            else if (d > radius)  // wholly in front of the camera
+                mesh = &mesh->ForScreenRadius(radius * pixelsPerUnit / d);
+        }
         (it.material->state.blend == BlendMode::Opaque ? m_opaque : m_transparent)
-            .push_back({d, i, false});
+            .push_back({d, i, false, mesh});
     }
     const auto batches = list.particleBatches();
     const auto parts = list.particles();
@@ -78,19 +101,55 @@ void Renderer::Render(const DrawList& list, const CameraView& cameraIn, const Li
         glm::vec3 c(0.f);
         for (std::size_t k = 0; k < batches[i].count; ++k)
             c += parts[batches[i].first + k].position;
-        m_transparent.push_back({depth(c / static_cast<float>(batches[i].count)), i, true});
+        m_transparent.push_back({depth(c / static_cast<float>(batches[i].count)), i, true, nullptr});
     }
 
-    // Opaque: grouped to save state changes, near first within a group so depth testing
-    // rejects hidden fragments early.
+    auto sameBatch = [&](const Order& a, const Order& b) {
+        if (!settings.instancing || a.particles || b.particles) return false;
+        const auto& ia = meshes[a.index];
+        const auto& ib = meshes[b.index];
+        return a.mesh == b.mesh && ia.subMesh == ib.subMesh && ia.material == ib.material &&
+               ia.block == ib.block;
+    };
+    auto draw = [&](std::span<const Order> run) {
+        const auto& it = meshes[run.front().index];
+        m_models.clear();
+        for (const Order& o : run) m_models.push_back(meshes[o.index].model);
+        m_device.DrawMeshInstances(*run.front().mesh, it.subMesh, *it.material, it.block, m_models);
+    };
+
+    // Opaque: items that share mesh, sub-mesh, material and block form one instanced batch
+    // (near first inside it); batches draw near to far by their nearest item, so what
+    // stands in front (fruit, the chef) fills the depth buffer before the large surfaces
+    // behind it (the kitchen, the backdrop), whose hidden fragments are then rejected
+    // before they are shaded.
     std::sort(m_opaque.begin(), m_opaque.end(), [&](const Order& a, const Order& b) {
-        const Material& ma = *meshes[a.index].material;
-        const Material& mb = *meshes[b.index].material;
-        if (ma.renderOrder != mb.renderOrder) return ma.renderOrder < mb.renderOrder;
-        if (&ma.shader() != &mb.shader()) return &ma.shader() < &mb.shader();
-        if (&ma != &mb) return &ma < &mb;
-        return a.key < b.key;
+        const auto& ia = meshes[a.index];
+        const auto& ib = meshes[b.index];
+        if (ia.material->renderOrder != ib.material->renderOrder)
+            return ia.material->renderOrder < ib.material->renderOrder;
+        if (ia.material != ib.material) return ia.material < ib.material;
+        if (ia.block != ib.block) return ia.block < ib.block;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (ia.subMesh != ib.subMesh) return ia.subMesh < ib.subMesh;
+        if (a.key != b.key) return a.key < b.key;
+        return a.index < b.index;
     });
+    m_batches.clear();
+    for (std::uint32_t i = 0; i < m_opaque.size(); ++i) {
+        if (i > 0 && sameBatch(m_opaque[i - 1], m_opaque[i])) {
+            ++m_batches.back().count;
+            continue;
+        }
+        m_batches.push_back({meshes[m_opaque[i].index].material->renderOrder, m_opaque[i].key, i, 1});
+    }
+    std::sort(m_batches.begin(), m_batches.end(), [](const Batch& a, const Batch& b) {
+        if (a.renderOrder != b.renderOrder) return a.renderOrder < b.renderOrder;
+        if (a.nearest != b.nearest) return a.nearest < b.nearest;
+        return a.first < b.first;
+    });
+    for (const Batch& b : m_batches) draw(std::span(m_opaque).subspan(b.first, b.count));
+
     auto orderOf = [&](const Order& o) {
         return o.particles ? batches[o.index].material->renderOrder
                            : meshes[o.index].material->renderOrder;
@@ -103,19 +162,19 @@ void Renderer::Render(const DrawList& list, const CameraView& cameraIn, const Li
         if (a.particles != b.particles) return a.particles < b.particles;
         return a.index < b.index;
     });
-
-    for (const Order& o : m_opaque) {
-        const auto& it = meshes[o.index];
-        m_device.DrawMesh(*it.mesh, it.subMesh, *it.material, it.block, it.model);
-    }
-    for (const Order& o : m_transparent) {
+    // Far to near; neighbours in that order that share everything still go as one batch.
+    for (std::size_t i = 0; i < m_transparent.size();) {
+        const Order& o = m_transparent[i];
         if (o.particles) {
             const auto& b = batches[o.index];
             m_device.DrawParticles(parts.subspan(b.first, b.count), *b.material);
-        } else {
-            const auto& it = meshes[o.index];
-            m_device.DrawMesh(*it.mesh, it.subMesh, *it.material, it.block, it.model);
+            ++i;
+            continue;
         }
+        std::size_t end = i + 1;
+        while (end < m_transparent.size() && sameBatch(o, m_transparent[end])) ++end;
+        draw(std::span(m_transparent).subspan(i, end - i));
+        i = end;
     }
     m_device.DrawUi(list.uiQuads());
 }

@@ -61,15 +61,26 @@ private:
     std::vector<UiQuad> m_ui;
 };
 
+// How the renderer may simplify a frame without changing how it looks.
+struct RenderSettings {
+    // Items that share mesh, sub-mesh, material and block are drawn as one instanced batch.
+    bool instancing = true;
+    // Meshes small on screen are drawn with their coarser levels of detail (Mesh::coarser).
+    bool levelsOfDetail = true;
+};
+
 class Renderer {
 public:
     explicit Renderer(GraphicsDevice& device) : m_device(device) {}
 
+    RenderSettings settings;
+
     [[nodiscard]] GraphicsDevice& device() { return m_device; }
 
-    // Draws one frame: clears to the camera's background, then opaque meshes (by render
-    // order, shader and material), then transparent meshes and particle batches far to
-    // near, then UI quads in list order. The camera's viewport becomes the device's
+    // Draws one frame: clears to the camera's background, then opaque meshes by render
+    // order, as instanced batches of the items sharing mesh, sub-mesh, material and block,
+    // batches near to far, each mesh at the level of detail its size on screen needs; then transparent meshes and particle batches far to near, then
+    // UI quads in list order. The camera's viewport becomes the device's
     // surface size. Nothing is presented: read pixels, then present the window.
     void Render(const DrawList& list, const CameraView& camera, const Lighting& lighting = {},
                 float timeSeconds = 0.f);
@@ -81,12 +92,20 @@ public:
 
 private:
     struct Order {
-        float key;
+        float key;  // depth of the item's centre
         std::uint32_t index;
         bool particles;
+        const Mesh* mesh;  // the level of detail drawn (meshes only)
+    };
+    struct Batch {
+        int renderOrder;
+        float nearest;  // depth of its nearest item
+        std::uint32_t first, count;  // range in m_opaque
     };
     GraphicsDevice& m_device;
     std::vector<Order> m_opaque;
+    std::vector<Batch> m_batches;
+    std::vector<glm::mat4> m_models;
     std::vector<Order> m_transparent;
     std::vector<std::uint8_t> m_pixels;
 };

@@ -55,24 +55,25 @@ const char* Header(ShaderDialect d) {
                : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
-// Vertex stage shared by every mesh shader.
+// Vertex stage shared by every mesh shader; meshes are drawn instanced, the model and
+// normal matrices coming per instance.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 2) in vec2 a_UV;
 layout(location = 3) in vec4 a_Color;
-uniform mat4 u_Model;
+layout(location = 4) in mat4 a_Model;
+layout(location = 8) in mat3 a_NormalMatrix;
 uniform mat4 u_ViewProj;
-uniform mat3 u_NormalMatrix;
 out vec3 v_WorldPos;
 out vec3 v_Normal;
 out vec2 v_UV;
 out vec4 v_Color;
 out vec3 v_LocalPos;
 void main() {
-    vec4 world = u_Model * vec4(a_Position, 1.0);
+    vec4 world = a_Model * vec4(a_Position, 1.0);
     v_WorldPos = world.xyz;
-    v_Normal = u_NormalMatrix * a_Normal;
+    v_Normal = a_NormalMatrix * a_Normal;
     v_UV = a_UV;
     v_Color = a_Color;
     v_LocalPos = a_Position;

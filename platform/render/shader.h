@@ -4,8 +4,9 @@
 // as "#version 330 core" (desktop) and "#version 300 es" (phones): only the header differs.
 //
 // Vertex inputs: 0 position, 1 normal (particles: corner; UI: rect-local point and half
-// size), 2 uv, 3 colour, 4 UI corner radius. Uniforms set by the device: u_Model,
-// u_ViewProj, u_NormalMatrix, u_CameraPos, u_CameraRight, u_CameraUp, u_LightDir (unit,
+// size), 2 uv, 3 colour, 4 UI corner radius; meshes are drawn instanced and take the model
+// matrix per instance at 4-7, the normal matrix at 8-10. Uniforms set by the device:
+// u_ViewProj, u_CameraPos, u_CameraRight, u_CameraUp, u_LightDir (unit,
 // towards the light), u_LightColor, u_Ambient, u_Time (seconds), u_Screen (pixels),
 // u_Texture (UI only), u_BoundsY (the mesh's lowest and highest y in object space). Property
 // uniforms are named as the properties ("_Color").

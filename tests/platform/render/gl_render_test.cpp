@@ -135,6 +135,35 @@ TEST_P(GlRender, LitSphereIsBrighterTowardsTheLight) {
     EXPECT_GT(top.r, top.g * 2) << "keeps its hue";
 }
 
+// Instances of one batch each take their own transform, and their normals follow it: a
+// sphere turned upside down and one squashed flat are lit from above like the first.
+TEST_P(GlRender, InstancesOfOneBatchTakeTheirOwnTransformsAndNormals) {
+    Mesh sphere(MakeSphere(0.5f, 32, 16));
+    Material m(Shader::Lit());
+    m.SetColor("_Color", Color(0.9f, 0.9f, 0.9f));
+    m.SetFloat("_RimStrength", 0.f);
+    const glm::mat4 upsideDown = glm::rotate(Place({0.35f, 0.6f, 0.f}, glm::vec3(0.4f)),
+                                             glm::radians(180.f), glm::vec3(0.f, 0.f, 1.f));
+    list.AddMesh(sphere, 0, m, nullptr, Place({-0.35f, 0.6f, 0.f}, glm::vec3(0.4f)));
+    list.AddMesh(sphere, 0, m, nullptr, upsideDown);
+    list.AddMesh(sphere, 0, m, nullptr, Place({0.f, -0.5f, 0.f}, {1.f, 0.3f, 0.2f}));
+    Lighting light;
+    light.directionToLight = {0.f, 1.f, 0.f};
+    light.ambient = Color(0.f, 0.f, 0.f);
+    const DeviceStats before = device->stats();
+    renderer->Render(list, camera, light);
+    ASSERT_TRUE(renderer->ReadPixels(pixels, size));
+    EXPECT_EQ(device->stats().meshBatches - before.meshBatches, 1u);
+    EXPECT_EQ(device->stats().meshDraws - before.meshDraws, 3u);
+    for (float x : {-0.35f, 0.35f}) {
+        const Rgb top = AtWorld({x, 0.75f, 0.f}), bottom = AtWorld({x, 0.45f, 0.f});
+        EXPECT_GT(top.r, bottom.r + 60) << "sphere at x " << x << " is lit from above";
+    }
+    const Rgb flatTop = AtWorld({0.f, -0.4f, 0.f}), flatBottom = AtWorld({0.f, -0.6f, 0.f});
+    EXPECT_GT(flatTop.r, flatBottom.r + 60) << "the squashed sphere is lit from above";
+    ExpectNear(AtWorld({0.f, 0.6f, 0.f}), {0, 0, 0}, 0, "background between the spheres");
+}
+
 // Rows 0..4 red, 5..9 green; the full column spans 0.9 of the height, filled to 0.63.
 TEST_P(GlRender, JuiceGlassShowsItsColourBandsUpToTheFillLevel) {
     Mesh cylinder(MakeCylinder(0.5f, 1.f, 32));

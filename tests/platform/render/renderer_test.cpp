@@ -31,6 +31,14 @@ public:
                   const glm::mat4&) override {
         calls.push_back(m.name + "/" + std::to_string(sub) + (b ? "+block" : ""));
     }
+    void DrawMeshInstances(const Mesh& mesh, int sub, const Material& m,
+                           const MaterialPropertyBlock* b, std::span<const glm::mat4> models) override {
+        std::string c = m.name + "/" + std::to_string(sub) + (b ? "+block" : "");
+        if (models.size() > 1) c += " x" + std::to_string(models.size());
+        calls.push_back(c);
+        drawn.push_back(&mesh);
+        for (const glm::mat4& model : models) depths.push_back(model[3].z);
+    }
     void DrawParticles(std::span<const Particle> p, const Material& m) override {
         calls.push_back(m.name + " x" + std::to_string(p.size()));
     }
@@ -43,6 +51,8 @@ public:
         return false;
     }
     std::vector<std::string> calls;
+    std::vector<const Mesh*> drawn;  // the mesh of each mesh draw
+    std::vector<float> depths;       // z of every instance drawn, in order
     FrameConstants frame;
 };
 
@@ -102,9 +112,61 @@ TEST_F(RendererOrder, RendererSlotsTakeTheirOwnMaterialAndBlock) {
     list.AddRenderer(piece, onlySkin, {}, At(5.f));
     EXPECT_EQ(list.meshes().size(), 3u);
     renderer.Render(list, camera);
-    ASSERT_EQ(device.calls.size(), 5u);
-    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "skin/0"), 2);
+    ASSERT_EQ(device.calls.size(), 4u);
+    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "skin/0 x2"), 1);
     EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "flesh/1+block"), 1);
+}
+
+// Opaque items that share mesh, sub-mesh, material and block go as one batch, near first
+// inside it; batches go near to far by their nearest item, so a far backdrop comes last.
+TEST_F(RendererOrder, SharedMeshMaterialAndBlockBatchNearToFar) {
+    Material fruit(Shader::Lit(), "fruit"), backdrop(Shader::Lit(), "backdrop");
+    Material chef(Shader::Lit(), "chef");
+    MaterialPropertyBlock tint;
+    tint.SetColor("_Color", Color(1.f, 0.f, 0.f));
+    list.AddMesh(box, 0, backdrop, nullptr, At(30.f));
+    for (float z : {14.f, 10.f, 12.f}) list.AddMesh(box, 0, fruit, nullptr, At(z));
+    list.AddMesh(piece, 0, fruit, nullptr, At(11.f));  // another mesh
+    list.AddMesh(box, 0, fruit, &tint, At(13.f));     // another block
+    list.AddMesh(box, 0, chef, nullptr, At(5.f));
+    renderer.Render(list, camera);
+    const std::vector<std::string> want = {"begin",     "chef/0",        "fruit/0 x3", "fruit/0",
+                                           "fruit/0+block", "backdrop/0", "ui x0"};
+    EXPECT_EQ(device.calls, want);
+    const std::vector<float> depths = {5.f, 10.f, 12.f, 14.f, 11.f, 13.f, 30.f};
+    EXPECT_EQ(device.depths, depths);
+
+    // Without instancing every item is its own draw, near to far.
+    device.calls.clear();
+    device.depths.clear();
+    renderer.settings.instancing = false;
+    renderer.Render(list, camera);
+    EXPECT_EQ(device.calls.size(), 9u);
+    const std::vector<float> nearToFar = {5.f, 10.f, 11.f, 12.f, 13.f, 14.f, 30.f};
+    EXPECT_EQ(device.depths, nearToFar);
+}
+
+// A mesh with a coarser level is drawn with it while small on screen: the camera's surface
+// is 100 pixels high with a 60 degree view, so a radius of 0.5 spans 43.3 / distance pixels.
+TEST_F(RendererOrder, SmallMeshesDrawTheirCoarserLevel) {
+    Mesh fine(MakeSphere(0.5f, 32, 16));
+    auto coarse = std::make_shared<const Mesh>(MakeSphere(0.5f, 8, 4));
+    fine.SetCoarser(coarse, 20.f);
+    Material m(Shader::Lit(), "m");
+    camera.fieldOfView = 60.f;
+    auto drawnAt = [&](float z) {
+        list.Clear();
+        device.drawn.clear();
+        list.AddMesh(fine, 0, m, nullptr, At(z));
+        renderer.Render(list, camera);
+        return device.drawn.at(0);
+    };
+    EXPECT_EQ(drawnAt(2.f), &fine) << "21.7 px";
+    EXPECT_EQ(drawnAt(2.3f), coarse.get()) << "18.8 px";
+    EXPECT_EQ(drawnAt(0.4f), &fine) << "the camera inside it";
+    EXPECT_EQ(drawnAt(-5.f), &fine) << "behind the camera";
+    renderer.settings.levelsOfDetail = false;
+    EXPECT_EQ(drawnAt(50.f), &fine);
 }
 
 TEST_F(RendererOrder, CameraTakesTheSurfaceAspectAndBackground) {
@@ -137,7 +199,10 @@ TEST_F(RendererOrder, RebuildingTheListEachFrameDoesNotAllocate) {
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(scope.Count(), 0u);
     EXPECT_EQ(device2->stats().meshDraws, 120u);
+    EXPECT_EQ(device2->stats().meshBatches, 12u) << "opaque and glass boxes: one batch each a frame";
     EXPECT_EQ(device2->stats().particles, 300u);
+    EXPECT_EQ(device2->stats().triangles, 120u * 12u + 300u * 2u + 6u * 2u);
+    EXPECT_EQ(device2->stats().drawCalls(), 12u + 6u + 6u);
 }
 
 TEST(RenderNullDevice, DrawsNothingAndHasNoPixels) {

@@ -10,6 +10,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material_asset.h"
 #include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_primitives.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/scene_object.h"
@@ -205,6 +206,89 @@ TEST_F(RenderComponents, MeshFilterClampsBadValuesAndRebuildsOnEdit) {
     f.radius = 2.f;
     f.onValuesEdited();
     EXPECT_NEAR(f.mesh()->bounds().Size().y, 4.f, 1e-3f);
+}
+
+TEST_F(RenderComponents, FiltersWithTheSameFieldsShareOneMesh) {
+    auto filter = [&](MeshKind kind, int segments, float sweep) -> MeshFilter& {
+        auto& f = world->CreateObject("F").AddComponent<MeshFilter>();
+        f.kind = kind;
+        f.segments = segments;
+        f.wedgeSweep = sweep;
+        return f;
+    };
+    MeshFilter& a = filter(MeshKind::Wedge, 8, 90.f);
+    MeshFilter& b = filter(MeshKind::Wedge, 8, 90.f);
+    MeshFilter& other = filter(MeshKind::Wedge, 8, 60.f);
+    // A sphere ignores the wedge fields: they do not split it from another sphere.
+    MeshFilter& sphere = filter(MeshKind::Sphere, 8, 90.f);
+    MeshFilter& sphere2 = filter(MeshKind::Sphere, 8, 30.f);
+    EXPECT_EQ(a.mesh().get(), b.mesh().get());
+    EXPECT_NE(a.mesh().get(), other.mesh().get());
+    EXPECT_EQ(sphere.mesh().get(), sphere2.mesh().get());
+    // Code that sets its own mesh leaves the others alone.
+    auto own = std::make_shared<const Mesh>(MakeBox());
+    b.SetMesh(own);
+    EXPECT_EQ(b.mesh().get(), own.get());
+    EXPECT_NE(a.mesh().get(), own.get());
+}
+
+// Each curved kind comes with coarser levels: fewer triangles, the same sub-meshes, used up
+// to smaller on-screen radii, ending at a coarse but still closed shape.
+struct LodCase {
+    const char* name;
+    MeshKind kind;
+    int segments, rings;
+};
+inline void PrintTo(const LodCase& c, std::ostream* os) { *os << c.name; }
+class MeshFilterLevels : public RenderComponents, public ::testing::WithParamInterface<LodCase> {};
+
+TEST_P(MeshFilterLevels, CoarserLevelsHaveFewerTrianglesForSmallerRadii) {
+    auto& f = world->CreateObject("L").AddComponent<MeshFilter>();
+    f.kind = GetParam().kind;
+    f.segments = GetParam().segments;
+    f.rings = GetParam().rings;
+    f.wedgeSweep = 90.f;
+    const Mesh& full = *f.mesh();
+    ASSERT_NE(full.coarser(), nullptr);
+    int levels = 0;
+    float radius = 1e9f;
+    for (const Mesh* m = &full; m->coarser(); m = m->coarser(), ++levels) {
+        const Mesh& next = *m->coarser();
+        EXPECT_LT(next.data().TriangleCount(), m->data().TriangleCount()) << "level " << levels;
+        EXPECT_EQ(next.SubMeshCount(), full.SubMeshCount());
+        EXPECT_TRUE(Near(next.bounds().Size(), full.bounds().Size(), 0.1f)) << "level " << levels;
+        // The radius below which `next` stands in: found by probing ForScreenRadius.
+        float upTo = 0.f;
+        for (float r = 0.25f; r < 1e4f; r *= 1.02f)
+            if (&m->ForScreenRadius(r) != m) upTo = r;
+        EXPECT_GT(upTo, 0.f) << "level " << levels;
+        EXPECT_LT(upTo, radius) << "each level stands in up to a smaller radius";
+        radius = upTo;
+    }
+    EXPECT_GE(levels, 1);
+    EXPECT_LE(levels, 6);
+    EXPECT_EQ(&full.ForScreenRadius(1e6f), &full) << "large on screen: full detail";
+    // A mesh of the same fields made later shares the same chain.
+    auto& g = world->CreateObject("M").AddComponent<MeshFilter>();
+    g.kind = f.kind, g.segments = f.segments, g.rings = f.rings, g.wedgeSweep = 90.f;
+    EXPECT_EQ(g.mesh()->coarser(), full.coarser());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curved, MeshFilterLevels,
+    ::testing::Values(LodCase{"Sphere", MeshKind::Sphere, 32, 16},
+                      LodCase{"Capsule", MeshKind::Capsule, 24, 12},
+                      LodCase{"Cylinder", MeshKind::Cylinder, 28, 2},
+                      LodCase{"Hemisphere", MeshKind::Hemisphere, 32, 8},
+                      LodCase{"QuarterWedge", MeshKind::Wedge, 8, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderComponents, FlatKindsHaveNoCoarserLevel) {
+    for (MeshKind kind : {MeshKind::Box, MeshKind::Plane}) {
+        auto& f = world->CreateObject("Flat").AddComponent<MeshFilter>();
+        f.kind = kind;
+        EXPECT_EQ(f.mesh()->coarser(), nullptr);
+    }
 }
 
 TEST_F(RenderComponents, UnknownShaderNameFallsBackToLitWithAnError) {
