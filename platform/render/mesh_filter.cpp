@@ -32,7 +32,7 @@ struct PrimitiveKey {
     bool operator<(const PrimitiveKey& o) const { return Tie() < o.Tie(); }
 };
 
-MeshData Build(const PrimitiveKey& k) {
+MeshData BuildPrimitive(const PrimitiveKey& k) {
     switch (k.kind) {
         case MeshKind::Box:
             return MakeBox({k.sx, k.sy, k.sz});
@@ -52,11 +52,11 @@ MeshData Build(const PrimitiveKey& k) {
     return {};
 }
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kHalfTurn = 3.14159265358979f;  // pi
 // How far a level of detail may move the silhouette from the full mesh's, in pixels.
 constexpr float kLodTolerancePixels = 0.5f;
 // No level coarser than this angle between neighbouring vertices (45 degrees).
-constexpr float kCoarsestStep = kPi / 4.f;
+constexpr float kCoarsestStep = kHalfTurn / 4.f;
 
 // The largest angle (radians) between neighbouring vertices along the primitive's curved
 // surface, around its axis or from pole to pole; 0 for flat-sided kinds.
@@ -65,16 +65,16 @@ float AngularStep(const PrimitiveKey& k) {
     const auto r = static_cast<float>(std::max(k.rings, 2));
     switch (k.kind) {
         case MeshKind::Sphere:
-            return std::max(2.f * kPi / std::max(s, 3.f), kPi / r);
+            return std::max(2.f * kHalfTurn / std::max(s, 3.f), kHalfTurn / r);
         case MeshKind::Capsule:
-            return std::max(2.f * kPi / std::max(s, 3.f),
-                            0.5f * kPi / static_cast<float>(std::max(k.rings / 2, 1)));
+            return std::max(2.f * kHalfTurn / std::max(s, 3.f),
+                            0.5f * kHalfTurn / static_cast<float>(std::max(k.rings / 2, 1)));
         case MeshKind::Hemisphere:
-            return std::max(kPi / static_cast<float>(std::max(k.segments / 2, 2)), kPi / r);
+            return std::max(kHalfTurn / static_cast<float>(std::max(k.segments / 2, 2)), kHalfTurn / r);
         case MeshKind::Cylinder:
-            return 2.f * kPi / std::max(s, 3.f);
+            return 2.f * kHalfTurn / std::max(s, 3.f);
         case MeshKind::Wedge:
-            return std::max(k.wedgeSweep * kPi / 180.f / s, kPi / r);
+            return std::max(k.wedgeSweep * kHalfTurn / 180.f / s, kHalfTurn / r);
         case MeshKind::Box:
         case MeshKind::Plane:
             break;
@@ -94,23 +94,23 @@ bool Coarser(const PrimitiveKey& k, PrimitiveKey& out) {
     out = k;
     switch (k.kind) {
         case MeshKind::Sphere:
-            out.segments = count(2.f * kPi, 3, k.segments);
-            out.rings = count(kPi, 2, k.rings);
+            out.segments = count(2.f * kHalfTurn, 3, k.segments);
+            out.rings = count(kHalfTurn, 2, k.rings);
             break;
         case MeshKind::Capsule:
-            out.segments = count(2.f * kPi, 3, k.segments);
-            out.rings = 2 * count(0.5f * kPi, 1, std::max(k.rings / 2, 1));
+            out.segments = count(2.f * kHalfTurn, 3, k.segments);
+            out.rings = 2 * count(0.5f * kHalfTurn, 1, std::max(k.rings / 2, 1));
             break;
         case MeshKind::Hemisphere:
-            out.segments = 2 * count(kPi, 2, std::max(k.segments / 2, 2));
-            out.rings = count(kPi, 2, k.rings);
+            out.segments = 2 * count(kHalfTurn, 2, std::max(k.segments / 2, 2));
+            out.rings = count(kHalfTurn, 2, k.rings);
             break;
         case MeshKind::Cylinder:
-            out.segments = count(2.f * kPi, 3, k.segments);
+            out.segments = count(2.f * kHalfTurn, 3, k.segments);
             break;
         case MeshKind::Wedge:
-            out.segments = count(k.wedgeSweep * kPi / 180.f, 1, k.segments);
-            out.rings = count(kPi, 2, k.rings);
+            out.segments = count(k.wedgeSweep * kHalfTurn / 180.f, 1, k.segments);
+            out.rings = count(kHalfTurn, 2, k.rings);
             break;
         case MeshKind::Box:
         case MeshKind::Plane:
@@ -132,7 +132,7 @@ public:
                 if (auto mesh = it->second.lock()) return mesh;
         }
         // Built unlocked: the coarser levels come through Get too.
-        auto mesh = std::make_shared<Mesh>(Build(key), name);
+        auto mesh = std::make_shared<Mesh>(BuildPrimitive(key), name);
         if (PrimitiveKey next{}; Coarser(key, next)) {
             const float step = AngularStep(next);
             mesh->SetCoarser(Get(next, name), kLodTolerancePixels / (1.f - std::cos(0.5f * step)));
