@@ -199,8 +199,9 @@ public:
         GlMeshBuffers* buf = EnsureMesh(mesh);
         const GlMeshBuffers::Range& r = buf->subMeshes[subMesh];
         if (r.count == 0) return;
-        GlProgram* prog = EnsureProgram(material.shader());
-        if (!prog->program || material.shader().input() != ShaderInput::Mesh) return;
+        const Shader& shader = material.shader();
+        GlProgram* prog = EnsureProgram(shader, shader.Variant(FeaturesOf(shader, mesh, material, block)));
+        if (!prog->program || shader.input() != ShaderInput::Mesh) return;
         ApplyState(material.state);
         UseProgram(*prog);
         if (m_boundMaterial != &material || m_boundBlock != block || m_boundProgram != prog) {
@@ -452,13 +453,29 @@ private:
         return t;
     }
 
-    GlProgram* EnsureProgram(const Shader& shader) {
-        GpuSlot& slot = shader.gpu();
+    // The features a mesh draw needs: those that would change a pixel if left out.
+    static unsigned FeaturesOf(const Shader& shader, const Mesh& mesh, const Material& material,
+                               const MaterialPropertyBlock* block) {
+        unsigned wanted = 0;
+        if (!mesh.data().colors.empty()) wanted |= kFeatureVertexColor;
+        if (const ShaderProperty* tex = shader.FindProperty("_MainTex")) {
+            const auto* t = std::get_if<TextureRef>(&ResolveProperty(*tex, material, block));
+            if (t && *t) wanted |= kFeatureTexture;
+        }
+        if (const ShaderProperty* rim = shader.FindProperty("_RimStrength")) {
+            const auto* f = std::get_if<float>(&ResolveProperty(*rim, material, block));
+            if (!f || *f != 0.f) wanted |= kFeatureRim;
+        }
+        return wanted;
+    }
+
+    GlProgram* EnsureProgram(const Shader& shader, unsigned variant = kAllShaderFeatures) {
+        GpuSlot& slot = shader.gpu(variant);
         if (slot.IsCurrent(Owner(), 1)) return static_cast<GlProgram*>(slot.resource.get());
         auto prog = std::make_unique<GlProgram>(m_token);
         std::string log;
-        const GLuint vs = Compile(GL_VERTEX_SHADER, shader.VertexSource(m_dialect), log);
-        const GLuint fs = Compile(GL_FRAGMENT_SHADER, shader.FragmentSource(m_dialect), log);
+        const GLuint vs = Compile(GL_VERTEX_SHADER, shader.VertexSource(m_dialect, variant), log);
+        const GLuint fs = Compile(GL_FRAGMENT_SHADER, shader.FragmentSource(m_dialect, variant), log);
         if (vs && fs) {
             GLuint p = glCreateProgram();
             glAttachShader(p, vs);
@@ -534,6 +551,7 @@ private:
         int unit = 0;
         for (std::size_t i = 0; i < props.size(); ++i) {
             const GLint loc = p.properties[i];
+            if (loc < 0) continue;  // not used by this variant
             const PropertyValue& v = ResolveProperty(props[i], m, block);
             if (props[i].kind == PropertyKind::Texture) {
                 const auto* t = std::get_if<TextureRef>(&v);
@@ -545,7 +563,6 @@ private:
                 ++unit;
                 continue;
             }
-            if (loc < 0) continue;
             if (const auto* f = std::get_if<float>(&v)) {
                 glUniform1f(loc, *f);
             } else if (const auto* c = std::get_if<Color>(&v)) {

@@ -33,13 +33,15 @@ const char* ToString(PropertyKind k) {
 }
 
 Shader::Shader(std::string name, ShaderInput input, std::string vertexBody,
-               std::string fragmentBody, std::vector<ShaderProperty> properties, RenderState state)
+               std::string fragmentBody, std::vector<ShaderProperty> properties, RenderState state,
+               unsigned features)
     : m_name(std::move(name)),
       m_input(input),
       m_vertex(std::move(vertexBody)),
       m_fragment(std::move(fragmentBody)),
       m_properties(std::move(properties)),
-      m_state(state) {}
+      m_state(state),
+      m_features(features & kAllShaderFeatures) {}
 
 const ShaderProperty* Shader::FindProperty(std::string_view name) const {
     for (const auto& p : m_properties)
@@ -98,12 +100,16 @@ vec3 SurfaceNormal() {
     vec3 n = normalize(v_Normal);
     return gl_FrontFacing ? n : -n;
 }
-vec3 Shade(vec3 albedo, vec3 n, vec3 rimColor, float rimPower, float rimStrength) {
+vec3 Diffuse(vec3 albedo, vec3 n) {
     float wrap = dot(n, u_LightDir) * 0.5 + 0.5;
-    float diffuse = wrap * wrap;
+    return albedo * (u_Ambient.rgb + u_LightColor.rgb * (wrap * wrap));
+}
+vec3 Rim(vec3 n, vec3 rimColor, float rimPower, float rimStrength) {
     vec3 v = normalize(u_CameraPos - v_WorldPos);
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), rimPower) * rimStrength;
-    return albedo * (u_Ambient.rgb + u_LightColor.rgb * diffuse) + rimColor * rim;
+    return rimColor * (pow(1.0 - clamp(dot(n, v), 0.0, 1.0), rimPower) * rimStrength);
+}
+vec3 Shade(vec3 albedo, vec3 n, vec3 rimColor, float rimPower, float rimStrength) {
+    return Diffuse(albedo, n) + Rim(n, rimColor, rimPower, rimStrength);
 }
 )";
 
@@ -114,8 +120,19 @@ uniform vec4 _RimColor;
 uniform float _RimPower;
 uniform float _RimStrength;
 void main() {
-    vec4 albedo = _Color * texture(_MainTex, v_UV) * v_Color;
-    o_Color = vec4(Shade(albedo.rgb, SurfaceNormal(), _RimColor.rgb, _RimPower, _RimStrength), albedo.a);
+    vec4 albedo = _Color;
+#ifdef SC_TEXTURE
+    albedo *= texture(_MainTex, v_UV);
+#endif
+#ifdef SC_VERTEX_COLOR
+    albedo *= v_Color;
+#endif
+    vec3 n = SurfaceNormal();
+    vec3 c = Diffuse(albedo.rgb, n);
+#ifdef SC_RIM
+    c += Rim(n, _RimColor.rgb, _RimPower, _RimStrength);
+#endif
+    o_Color = vec4(c, albedo.a);
 }
 )";
 
@@ -126,7 +143,13 @@ uniform vec4 _Color;
 uniform sampler2D _MainTex;
 layout(location = 0) out vec4 o_Color;
 void main() {
-    o_Color = _Color * texture(_MainTex, v_UV) * v_Color;
+    o_Color = _Color;
+#ifdef SC_TEXTURE
+    o_Color *= texture(_MainTex, v_UV);
+#endif
+#ifdef SC_VERTEX_COLOR
+    o_Color *= v_Color;
+#endif
 }
 )";
 
@@ -241,20 +264,30 @@ void main() {
 
 std::shared_ptr<const Shader> MakeShared(std::string name, ShaderInput input, std::string vs,
                                          std::string fs, std::vector<ShaderProperty> props,
-                                         RenderState st) {
+                                         RenderState st, unsigned features = 0) {
     return std::make_shared<const Shader>(std::move(name), input, std::move(vs), std::move(fs),
-                                          std::move(props), st);
+                                          std::move(props), st, features);
 }
 
 const TextureRef kNoTexture{};
 
 }  // namespace
 
-std::string Shader::VertexSource(ShaderDialect d) const {
-    return Header(d) + m_vertex;
+namespace {
+std::string Defines(unsigned features, unsigned variant) {
+    std::string out;
+    if (features & variant & kFeatureTexture) out += "#define SC_TEXTURE\n";
+    if (features & variant & kFeatureVertexColor) out += "#define SC_VERTEX_COLOR\n";
+    if (features & variant & kFeatureRim) out += "#define SC_RIM\n";
+    return out;
 }
-std::string Shader::FragmentSource(ShaderDialect d) const {
-    return Header(d) + m_fragment;
+}  // namespace
+
+std::string Shader::VertexSource(ShaderDialect d, unsigned variant) const {
+    return Header(d) + Defines(m_features, variant) + m_vertex;
+}
+std::string Shader::FragmentSource(ShaderDialect d, unsigned variant) const {
+    return Header(d) + Defines(m_features, variant) + m_fragment;
 }
 
 const std::shared_ptr<const Shader>& Shader::Lit() {
@@ -265,7 +298,7 @@ const std::shared_ptr<const Shader>& Shader::Lit() {
                     {"_RimColor", PropertyKind::Color, Color(1.f, 1.f, 1.f, 1.f)},
                     {"_RimPower", PropertyKind::Float, 3.f},
                     {"_RimStrength", PropertyKind::Float, 0.35f}},
-                   {});
+                   {}, kFeatureTexture | kFeatureVertexColor | kFeatureRim);
     return s;
 }
 
@@ -273,7 +306,7 @@ const std::shared_ptr<const Shader>& Shader::Unlit() {
     static const auto s = MakeShared("Unlit", ShaderInput::Mesh, kMeshVertex, kUnlitFragment,
                                      {{"_Color", PropertyKind::Color, Color::White()},
                                       {"_MainTex", PropertyKind::Texture, kNoTexture}},
-                                     {});
+                                     {}, kFeatureTexture | kFeatureVertexColor);
     return s;
 }
 

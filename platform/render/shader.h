@@ -53,10 +53,23 @@ struct RenderState {
 enum class ShaderInput { Mesh, Particle, Ui };
 enum class ShaderDialect { Glsl330, Essl300 };
 
+// Parts of a mesh shader that a draw may not need. A shader that declares a feature is
+// compiled in variants, each with the macro of every feature it keeps defined; the device
+// leaves a feature out when it would change nothing on screen, which saves the work per
+// pixel (a software rasteriser spends most of a frame there).
+enum ShaderFeature : unsigned {
+    kFeatureTexture = 1,      // SC_TEXTURE: _MainTex is set (unset samples plain white)
+    kFeatureVertexColor = 2,  // SC_VERTEX_COLOR: the mesh has vertex colours (else white)
+    kFeatureRim = 4,          // SC_RIM: _RimStrength is not 0
+};
+constexpr unsigned kAllShaderFeatures = 7;
+constexpr int kShaderVariants = 8;  // one per combination of features
+
 class Shader {
 public:
+    // `features`: the ShaderFeature bits the sources test (their macros); 0 for none.
     Shader(std::string name, ShaderInput input, std::string vertexBody, std::string fragmentBody,
-           std::vector<ShaderProperty> properties, RenderState state);
+           std::vector<ShaderProperty> properties, RenderState state, unsigned features = 0);
 
     [[nodiscard]] const std::string& name() const { return m_name; }
     [[nodiscard]] ShaderInput input() const { return m_input; }
@@ -64,9 +77,17 @@ public:
     [[nodiscard]] const ShaderProperty* FindProperty(std::string_view name) const;
     [[nodiscard]] const RenderState& defaultState() const { return m_state; }
 
-    // Full source of one stage for a dialect (version header, precision, body).
-    [[nodiscard]] std::string VertexSource(ShaderDialect d) const;
-    [[nodiscard]] std::string FragmentSource(ShaderDialect d) const;
+    [[nodiscard]] unsigned features() const { return m_features; }
+    // The variant that draws with the features in `wanted`: features the shader does not
+    // declare are always in (its sources do not test them).
+    [[nodiscard]] unsigned Variant(unsigned wanted) const {
+        return (wanted & m_features) | (kAllShaderFeatures & ~m_features);
+    }
+
+    // Full source of one stage for a dialect (version header, precision, the macros of
+    // the features in `variant`, body).
+    [[nodiscard]] std::string VertexSource(ShaderDialect d, unsigned variant = kAllShaderFeatures) const;
+    [[nodiscard]] std::string FragmentSource(ShaderDialect d, unsigned variant = kAllShaderFeatures) const;
 
     // Built-in shaders, made once.
     //  "Lit": soft wrapped diffuse with a rim light. _Color, _MainTex, _RimColor, _RimPower,
@@ -90,8 +111,9 @@ public:
     // A built-in shader by name, or null (and an error logged) when there is none.
     static std::shared_ptr<const Shader> Find(std::string_view name);
 
-    // The graphics copy, managed by the device that draws this; not for other code.
-    GpuSlot& gpu() const { return m_gpu; }
+    // The graphics copy of one variant, managed by the device that draws it; not for
+    // other code.
+    GpuSlot& gpu(unsigned variant = kAllShaderFeatures) const { return m_gpu[variant % kShaderVariants]; }
 
 private:
     std::string m_name;
@@ -100,7 +122,8 @@ private:
     std::string m_fragment;
     std::vector<ShaderProperty> m_properties;
     RenderState m_state;
-    mutable GpuSlot m_gpu;
+    unsigned m_features;
+    mutable GpuSlot m_gpu[kShaderVariants];
 };
 
 }  // namespace platform

@@ -232,6 +232,47 @@ TEST_P(GlRender, TextureWritesReachTheScreenAfterUpload) {
     ExpectNear(At(size.x / 2, size.y / 2), {255, 0, 255}, 1, "after upload");
 }
 
+// Draws that need no texture, vertex colour or rim get a variant without them; each
+// still shows up wherever it is used, also when only a property block sets it.
+TEST_P(GlRender, TextureVertexColourAndRimShowWhereSetAndOnlyThere) {
+    MeshData colouredBox = MakeBox(glm::vec3(0.5f));
+    colouredBox.colors.assign(colouredBox.positions.size(), Color(0.f, 0.f, 1.f));
+    Mesh plain(MakeBox(glm::vec3(0.5f))), coloured(std::move(colouredBox));
+    auto green = std::make_shared<Texture2D>(1, 1, FilterMode::Point, WrapMode::Clamp);
+    green->SetPixel(0, 0, Color(0.f, 1.f, 0.f));
+    green->Upload();
+    Material white(Shader::Unlit());
+    MaterialPropertyBlock textured;
+    textured.SetTexture("_MainTex", green);
+    list.AddMesh(plain, 0, white, nullptr, Place({-0.3f, 0.5f, 0.f}));
+    list.AddMesh(plain, 0, white, &textured, Place({0.3f, 0.5f, 0.f}));
+    list.AddMesh(coloured, 0, white, nullptr, Place({-0.3f, -0.1f, 0.f}));
+    // Rim light: a white rim at full strength turns a black sphere's edge white.
+    Mesh sphere(MakeSphere(0.25f, 32, 16));
+    Material black(Shader::Lit());
+    black.SetColor("_Color", Color(0.f, 0.f, 0.f));
+    black.SetFloat("_RimStrength", 0.f);
+    MaterialPropertyBlock rim;
+    rim.SetFloat("_RimStrength", 1.f);
+    list.AddMesh(sphere, 0, black, nullptr, Place({-0.3f, -0.65f, 0.f}));
+    list.AddMesh(sphere, 0, black, &rim, Place({0.3f, -0.65f, 0.f}));
+    Lighting dark;
+    dark.lightColor = dark.ambient = Color(0.f, 0.f, 0.f);
+    renderer->Render(list, camera, dark);
+    ASSERT_TRUE(renderer->ReadPixels(pixels, size));
+    ExpectNear(AtWorld({-0.3f, 0.5f, 0.f}), {255, 255, 255}, 1, "untextured");
+    ExpectNear(AtWorld({0.3f, 0.5f, 0.f}), {0, 255, 0}, 1, "texture set by a block");
+    ExpectNear(AtWorld({-0.3f, -0.1f, 0.f}), {0, 0, 255}, 1, "vertex colours");
+    for (float x : {-0.3f, 0.3f}) {
+        const Rgb edge = AtWorld({x + 0.23f, -0.65f, 0.f});
+        if (x < 0.f)
+            ExpectNear(edge, {0, 0, 0}, 1, "no rim");
+        else
+            EXPECT_GT(edge.r, 60) << "rim set by a block";
+        ExpectNear(AtWorld({x, -0.65f, 0.f}), {0, 0, 0}, 2, "sphere centre faces the camera");
+    }
+}
+
 TEST_P(GlRender, UiQuadsDrawInOrderOverTheSceneWithRoundedCornersAndText) {
     Mesh box(MakeBox(glm::vec3(5.f)));
     Material m(Shader::Unlit());
