@@ -113,13 +113,12 @@ vec3 Shade(vec3 albedo, vec3 n, vec3 rimColor, float rimPower, float rimStrength
 }
 )";
 
-constexpr const char* kLitFragment = R"(
+// _Color times the texture and the vertex colour, where the variant keeps them; needs the
+// v_UV and v_Color inputs.
+constexpr const char* kAlbedo = R"(
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
-uniform vec4 _RimColor;
-uniform float _RimPower;
-uniform float _RimStrength;
-void main() {
+vec4 Albedo() {
     vec4 albedo = _Color;
 #ifdef SC_TEXTURE
     albedo *= texture(_MainTex, v_UV);
@@ -127,6 +126,16 @@ void main() {
 #ifdef SC_VERTEX_COLOR
     albedo *= v_Color;
 #endif
+    return albedo;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+uniform vec4 _RimColor;
+uniform float _RimPower;
+uniform float _RimStrength;
+void main() {
+    vec4 albedo = Albedo();
     vec3 n = SurfaceNormal();
     vec3 c = Diffuse(albedo.rgb, n);
 #ifdef SC_RIM
@@ -136,20 +145,15 @@ void main() {
 }
 )";
 
-constexpr const char* kUnlitFragment = R"(
+constexpr const char* kUnlitInputs = R"(
 in vec2 v_UV;
 in vec4 v_Color;
-uniform vec4 _Color;
-uniform sampler2D _MainTex;
 layout(location = 0) out vec4 o_Color;
+)";
+
+constexpr const char* kUnlitFragment = R"(
 void main() {
-    o_Color = _Color;
-#ifdef SC_TEXTURE
-    o_Color *= texture(_MainTex, v_UV);
-#endif
-#ifdef SC_VERTEX_COLOR
-    o_Color *= v_Color;
-#endif
+    o_Color = Albedo();
 }
 )";
 
@@ -292,7 +296,8 @@ std::string Shader::FragmentSource(ShaderDialect d, unsigned variant) const {
 
 const std::shared_ptr<const Shader>& Shader::Lit() {
     static const auto s =
-        MakeShared("Lit", ShaderInput::Mesh, kMeshVertex, std::string(kLitCommon) + kLitFragment,
+        MakeShared("Lit", ShaderInput::Mesh, kMeshVertex,
+                   std::string(kLitCommon) + kAlbedo + kLitFragment,
                    {{"_Color", PropertyKind::Color, Color::White()},
                     {"_MainTex", PropertyKind::Texture, kNoTexture},
                     {"_RimColor", PropertyKind::Color, Color(1.f, 1.f, 1.f, 1.f)},
@@ -303,7 +308,8 @@ const std::shared_ptr<const Shader>& Shader::Lit() {
 }
 
 const std::shared_ptr<const Shader>& Shader::Unlit() {
-    static const auto s = MakeShared("Unlit", ShaderInput::Mesh, kMeshVertex, kUnlitFragment,
+    static const auto s = MakeShared("Unlit", ShaderInput::Mesh, kMeshVertex,
+                                     std::string(kUnlitInputs) + kAlbedo + kUnlitFragment,
                                      {{"_Color", PropertyKind::Color, Color::White()},
                                       {"_MainTex", PropertyKind::Texture, kNoTexture}},
                                      {}, kFeatureTexture | kFeatureVertexColor);
