@@ -1,6 +1,7 @@
 #include "game/fruit/cuttable_spawner.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/core/log.h"
 #include "framework/utilities/collection_extensions.h"
@@ -58,7 +59,18 @@ FrameTask CuttableSpawner::StartUp() {
     if (!durationUpgrade)
         LogError("CuttableSpawner: durationUpgrade of '" + sceneObject().name() + "' is not set; the spawning time is 0",
                  &sceneObject());
-    spawnDuration = timer = durationUpgrade ? durationUpgrade->value() : 0.f;
+    float seconds = durationUpgrade ? durationUpgrade->value() : 0.f;
+    if (!(seconds >= 0.f && std::isfinite(seconds))) {
+        // A negative time would leave the countdown without a valid range.
+        const UpgradeSO& u = *durationUpgrade;
+        const auto index = &u.CurrentLevel() - u.levels.data();
+        LogError("CuttableSpawner: the duration upgrade '" + u.name() + "' (" + (u.path().empty() ? u.name() : u.path()) +
+                     ") gives levels[" + std::to_string(index) + "].value = " + std::to_string(seconds) +
+                     " seconds of spawning time; it must be 0 or more; the spawning time is 0",
+                 &sceneObject());
+        seconds = 0.f;
+    }
+    spawnDuration = timer = seconds;
     spawnPositions.clear();
     for (SpawnPosition* p : sceneObject().GetComponentsInChildren<SpawnPosition>(false)) spawnPositions.emplace_back(p);
     if (spawnPositions.empty() && !m_usable.empty())

@@ -4,7 +4,8 @@
 // left on the interface's slider, places a random fruit of `toSpawn` at a random spawn
 // point (the active SpawnPositions under it) every `spawnInterval` seconds while the slider
 // shows time left, and declares the game won five seconds after the time has run out.
-// Templates that cannot be cut are reported once at start and never spawned.
+// Templates that cannot be cut are reported once at start and never spawned; a negative or
+// non-finite spawning time is reported (naming the upgrade and its level) and counts as 0.
 #include <vector>
 
 #include "game/core/dependency_behaviour.h"

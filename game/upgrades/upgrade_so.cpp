@@ -32,6 +32,12 @@ void UpgradeSO::Reflect(TypeBuilder<UpgradeSO>& t) {
     t.method("TryUpgrade", &UpgradeSO::TryUpgrade);
 }
 
+void UpgradeLevel::onAfterRestore() const {
+    if (price < 0)
+        throw std::invalid_argument("price is " + std::to_string(price) + "; a level's price must be 0 or more");
+    if (!std::isfinite(value)) throw std::invalid_argument("value is not a finite number");
+}
+
 int UpgradeSO::level() const {
     return platform::Prefs().GetInt(levelID(), 0);
 }

@@ -21,6 +21,11 @@ public:
         t.field("overrideIcon", &UpgradeLevel::overrideIcon);
     }
 
+    // Refuses content the game cannot honour: a negative price (a purchase would pay the
+    // player) or a value that is not a finite number. Throws std::invalid_argument, which the
+    // content reader reports with the file and the level's place in it.
+    void onAfterRestore() const;
+
     int price = 0;                    // money needed to reach this level
     float value = 0.0f;               // the effect value of this level
     std::string overrideDescription;  // when set, the description while this is the next level

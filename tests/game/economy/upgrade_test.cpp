@@ -11,6 +11,7 @@
 #include "tests/platform/prefs/prefs_test_support.h"
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -171,6 +172,44 @@ TEST_F(Upgrades, TheShippedUpgradesLoadWithPricedLevels) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"DurationUpgrade", "KnifeUpgrade"}));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Content the game cannot honour is refused at load with the file and the level's field.
+TEST_F(Upgrades, OutOfRangeLevelsAreContentErrorsNamingFileLevelAndField) {
+    struct Case {
+        const char* levels;
+        const char* location;  // of the bad level; empty: the file loads
+        const char* what;      // the field named in the error
+    };
+    const Case cases[] = {
+        {R"([{"price": 0, "value": 8}, {"price": 25, "value": 10}])", "", ""},
+        {R"([{"price": 0, "value": -1}])", "", ""},  // the value's sense is its user's to check
+        {R"([{"price": 0, "value": 8}, {"price": -25, "value": 10}])", "levels/1", "price is -25"},
+        {R"([{"price": -2147483648, "value": 8}])", "levels/0", "price is -2147483648"},
+        {R"([{"price": 0, "value": 8}, {"price": 5, "value": 1e39}])", "levels/1", "value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        prefstest::ScratchDir dir;
+        fs::create_directories(dir.path() / "Upgrades");
+        prefstest::WriteAll(dir.path() / "Upgrades/Bad.asset.json",
+                            std::string(R"({"class": "UpgradeSO", "fields": {"upgradeName": "Bad", "levels": )") +
+                                c.levels + "}}");
+        AssetDatabase db(dir.path());
+        LogCapture log;
+        const UpgradeSO* u = db.Load<UpgradeSO>("Upgrades/Bad");
+        if (std::string(c.location).empty()) {
+            EXPECT_NE(u, nullptr);
+            EXPECT_EQ(log.Count(LogLevel::Error), 0);
+            continue;
+        }
+        EXPECT_EQ(u, nullptr);
+        ASSERT_EQ(log.Count(LogLevel::Error), 1);
+        const std::string& error = log.entries().back().message;
+        EXPECT_NE(error.find("Upgrades/Bad.asset.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.location), std::string::npos) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
 }
 
 // A purchase with the settings in a real file: every commit it makes must leave the file

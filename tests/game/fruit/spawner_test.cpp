@@ -2,6 +2,8 @@
 // the victory five seconds after the time ran out, spawn points and bad content.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "framework/persistence/internal_app_data.h"
 #include "game/fruit/cuttable_spawner.h"
 #include "game/ui/ui_manager.h"
@@ -172,6 +174,25 @@ TEST_F(Spawner, BadContentIsReportedOnceAndTheLevelStillRunsItsTime) {
         EXPECT_EQ(spawner.spawnedCount(), 0);
         EXPECT_EQ(log.Count(LogLevel::Error, c.message), 1) << LogText(log);
         EXPECT_EQ(log.Count(LogLevel::Error), c.errors) << LogText(log);
+        world->DestroyImmediate(&spawner.sceneObject());
+    }
+}
+
+TEST_F(Spawner, ANegativeOrNonFiniteSpawningTimeIsReportedAndCountsAsNone) {
+    MakeUi();
+    RunFrames(1);
+    gm->StartGame();
+    for (const float seconds : {-3.f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(seconds);
+        log.Clear();
+        CuttableSpawner& spawner = MakeSpawner(seconds, 3);
+        RunFrames(30);
+        EXPECT_EQ(spawner.spawnDuration, 0.f);
+        EXPECT_EQ(spawner.timer, 0.f);
+        EXPECT_EQ(spawner.spawnedCount(), 0);
+        EXPECT_EQ(log.Count(LogLevel::Error, duration->path()), 1) << LogText(log);
+        EXPECT_EQ(log.Count(LogLevel::Error, "levels[0].value"), 1) << LogText(log);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << LogText(log);
         world->DestroyImmediate(&spawner.sceneObject());
     }
 }
