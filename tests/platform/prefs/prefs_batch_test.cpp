@@ -1,9 +1,7 @@
 // Settings store batches: writes grouped into one commit reach the file together or not at
 // all, whether the commit succeeds, fails (a full disk) or comes back on a retry.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <optional>
@@ -112,7 +110,6 @@ struct FailedBatchReport {
 
 FailedBatchReport RunFailedBatch(const ScratchDir& dir, bool recover) {
     FailedBatchReport r{};
-    ::signal(SIGXFSZ, SIG_IGN);
     auto store = PrefsStore::Open(dir.path());
     store->SetInt("CurrentMoney", 500);
     store->SetInt("UpgradeLevel_Knife", 0);
@@ -120,11 +117,7 @@ FailedBatchReport RunFailedBatch(const ScratchDir& dir, bool recover) {
     store->SetCommitObserver([&commits] { ++commits; });
 
     LogCapture log;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlim_t hard = limit.rlim_max;
-    limit.rlim_cur = 256 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    prefstest::FileSizeLimit diskFull(256 * 1024);
     {
         // The large text between the two makes the one transaction too big for the file.
         PrefsStore::Batch purchase(*store);
@@ -139,15 +132,9 @@ FailedBatchReport RunFailedBatch(const ScratchDir& dir, bool recover) {
     r.fileHeldOldMoney = FileInt(dir.file(), "CurrentMoney") == 500;
     r.fileHeldOldLevel = FileInt(dir.file(), "UpgradeLevel_Knife") == 0;
     r.errors = log.Count(LogLevel::Error);
-    for (const auto& e : log.entries()) {
-        if (e.level == LogLevel::Error) {
-            prefstest::CopyText(r.firstError, e.message);
-            break;
-        }
-    }
+    prefstest::CopyFirstError(r.firstError, log);
     if (recover) {
-        limit.rlim_cur = hard;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        diskFull.Lift();
         store->SetInt("GameStart", 1);
         r.recovered = store->IsPersistent();
         r.commitsAtRecovery = commits;
@@ -191,9 +178,6 @@ TEST_P(PrefsStoreFailedBatch, LeavesAllOldValuesInTheFileUntilARetryWritesAllNew
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Recovery, PrefsStoreFailedBatch, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("SpaceFreedLater") : std::string("NeverFreed");
-                         });
+INSTANTIATE_TEST_SUITE_P(Recovery, PrefsStoreFailedBatch, testing::Bool(), prefstest::RecoveryName);
 
 }  // namespace

@@ -370,12 +370,7 @@ PermissionReport RunPermissionScenario(const fs::path& dir, Setup setup) {
         r.persistent = store->IsPersistent();
         r.errors = log.Count(LogLevel::Error);
         r.errorsNamingFile = CountErrorsNaming(log, file);
-        for (const auto& e : log.entries()) {
-            if (e.level == LogLevel::Error) {
-                prefstest::CopyText(r.firstError, e.message);
-                break;
-            }
-        }
+        prefstest::CopyFirstError(r.firstError, log);
     }
     ::chmod(dir.c_str(), 0755);
     if (fs::exists(file)) ::chmod(file.c_str(), 0644);
@@ -435,7 +430,6 @@ constexpr std::size_t kBigText = 1 << 20;
 
 DiskFullReport RunDiskFull(const fs::path& dir, bool recover) {
     DiskFullReport r{};
-    ::signal(SIGXFSZ, SIG_IGN);  // Writes past the limit then fail with EFBIG.
     auto store = PrefsStore::Open(dir);
     int commits = 0;
     store->SetCommitObserver([&commits] { ++commits; });
@@ -444,11 +438,7 @@ DiskFullReport RunDiskFull(const fs::path& dir, bool recover) {
     r.commitsBefore = std::exchange(commits, 0);
 
     LogCapture log;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlim_t hard = limit.rlim_max;
-    limit.rlim_cur = 256 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    prefstest::FileSizeLimit diskFull(256 * 1024);
 
     store->SetText("SaveGame", std::string(kBigText, 's'));
     r.persistentAfterFailure = store->IsPersistent();
@@ -458,16 +448,10 @@ DiskFullReport RunDiskFull(const fs::path& dir, bool recover) {
     r.bigTextServed = store->GetText("SaveGame").size() == kBigText;
     r.commitsWhileFailing = std::exchange(commits, 0);
     r.errors = log.Count(LogLevel::Error);
-    for (const auto& e : log.entries()) {
-        if (e.level == LogLevel::Error) {
-            prefstest::CopyText(r.firstError, e.message);
-            break;
-        }
-    }
+    prefstest::CopyFirstError(r.firstError, log);
 
     if (recover) {
-        limit.rlim_cur = hard;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        diskFull.Lift();
         store->SetInt("CurrentMoney", 13);
         r.recovered = store->IsPersistent();
         r.commitsAtRecovery = commits;  // the one flush that wrote everything pending
@@ -514,9 +498,6 @@ TEST_P(PrefsStoreDiskFull, FailedWritesKeepValuesInMemoryAndTheFileSound) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Recovery, PrefsStoreDiskFull, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("SpaceFreedLater") : std::string("NeverFreed");
-                         });
+INSTANTIATE_TEST_SUITE_P(Recovery, PrefsStoreDiskFull, testing::Bool(), prefstest::RecoveryName);
 
 }  // namespace

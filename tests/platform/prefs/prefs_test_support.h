@@ -3,6 +3,8 @@
 // child process (for kills, resource limits and permission changes that must not touch the
 // test process).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <system_error>
 #include <type_traits>
 #include <vector>
+
+#include "platform/log/log.h"
 
 namespace prefstest {
 
@@ -111,6 +115,44 @@ template <std::size_t N>
 void CopyText(char (&buffer)[N], const std::string& text) {
     std::strncpy(buffer, text.c_str(), N - 1);
     buffer[N - 1] = '\0';
+}
+
+// The first error `log` captured, copied into a fixed buffer (empty when none).
+template <std::size_t N>
+void CopyFirstError(char (&buffer)[N], const platform::LogCapture& log) {
+    buffer[0] = '\0';
+    for (const auto& e : log.entries()) {
+        if (e.level == platform::LogLevel::Error) {
+            CopyText(buffer, e.message);
+            return;
+        }
+    }
+}
+
+// A full disk for this process (run it in a child): files may not grow past `bytes`, and a
+// write past that fails with EFBIG instead of raising SIGXFSZ. Lift() frees the space.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        m_hard = m_limit.rlim_max;
+        m_limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+    }
+    void Lift() {
+        m_limit.rlim_cur = m_hard;
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+    }
+
+private:
+    rlimit m_limit{};
+    rlim_t m_hard = 0;
+};
+
+// Test names for a disk-full scenario run with the space freed later (true) or never.
+inline std::string RecoveryName(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "SpaceFreedLater" : "NeverFreed";
 }
 
 }  // namespace prefstest
