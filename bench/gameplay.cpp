@@ -19,7 +19,8 @@
 //       of all threads (the rasteriser's workers too) apart; the engine's own share is
 //       GameplayFrame/1 (the same frame on the null device). /1 draws as the game does
 //       (instanced batches, levels of detail), /0 is the baseline: a draw call per item at
-//       full detail. Draw calls and triangles per frame are counters.
+//       full detail; /2 is /1 with the 3D scene at render scale 0.75 (the UI at full size).
+//       Draw calls and triangles per frame are counters.
 //   Restart: ProgressToNextLevel (what the win panel's Continue does) to the first frame of
 //       the new level: main-thread CPU time over those frames against one 8.3 ms frame of a
 //       120 Hz display, and a steady frame of the level before the press.
@@ -596,7 +597,7 @@ Window* GlWindow() { return benchsupport::GlWindow("gameplay benchmark"); }
 struct RenderedTotals {
     double wallMs = 0, mainMs = 0, allMs = 0, drawCalls = 0, triangles = 0;
 };
-RenderedTotals g_rendered[2];
+RenderedTotals g_rendered[3];
 
 // Argument 1 draws as the game does (instanced batches, levels of detail); 0 is the
 // baseline: every item its own draw call at full detail, as before both existed.
@@ -611,10 +612,11 @@ void BM_RenderedFrame(benchmark::State& state) {
         state.SkipWithError("the game did not reach a busy moment of level 1");
         return;
     }
-    const bool optimised = state.range(0) == 1;
+    const bool optimised = state.range(0) >= 1;
     RenderSettings& settings = game.session.render().renderer().settings;
     settings.instancing = optimised;
     settings.levelsOfDetail = optimised;
+    if (state.range(0) == 2) settings.renderScale = 0.75f;
     GraphicsDevice& device = game.session.render().device();
     auto frame = [&] {
         game.Frame();
@@ -636,7 +638,7 @@ void BM_RenderedFrame(benchmark::State& state) {
         state.SetIterationTime(secs);
     }
     const DeviceStats& after = device.stats();
-    RenderedTotals& t = g_rendered[optimised ? 1 : 0];
+    RenderedTotals& t = g_rendered[state.range(0)];
     t.wallMs = wall / n * 1e3;
     t.mainMs = cpu / n * 1e3;
     t.allMs = all / n * 1e3;
@@ -831,7 +833,7 @@ void BM_SliceAndInstantiate(benchmark::State& state) {
 // Argument: 1 draws every frame through the null graphics device (the game's headless
 // frame), 0 leaves drawing out (the simulation and the game's hooks alone).
 BENCHMARK(BM_GameplayFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
-BENCHMARK(BM_RenderedFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RenderedFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_Restart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 // Arguments: windowed (0 headless, 1 GL window), game (0 empty world baseline, 1 the game).
 BENCHMARK(BM_Boot)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -860,8 +862,9 @@ int main(int argc, char** argv) {
                         t.turn.b > 0 ? t.physics / t.turn.b : 0.0, t.turn.allocsPerFrame(), t.turn.framesAllocatingA,
                         t.autosaves);
     }
-    const char* variant[2] = {"baseline (a draw call per item, full detail)", "as drawn (instanced, levels of detail)"};
-    for (int v = 0; v < 2; ++v)
+    const char* variant[3] = {"baseline (a draw call per item, full detail)", "as drawn (instanced, levels of detail)",
+                              "as drawn, 3D at render scale 0.75"};
+    for (int v = 0; v < 3; ++v)
         if (g_rendered[v].wallMs > 0)
             std::printf("RenderedFrame (GL 720x1280) %s: %.2f ms wall of 16.7 ms, main thread CPU %.2f ms, all threads CPU %.2f ms "
                         "(rasteriser threads %.2f ms); %.0f draw calls, %.0f triangles; engine alone (null device) %.2f ms\n",

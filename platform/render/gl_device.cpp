@@ -144,6 +144,7 @@ public:
     }
 
     ~GlDevice() override {
+        FreeSceneTarget();
         glDeleteVertexArrays(1, &m_particleVao);
         glDeleteVertexArrays(1, &m_uiVao);
         GLuint b[4] = {m_particleVbo, m_quadIbo, m_uiVbo, m_instanceVbo};
@@ -176,7 +177,10 @@ public:
                          ? glm::normalize(f.lighting.directionToLight)
                          : glm::vec3(0.f, 1.f, 0.f);
         m_size = FramebufferSize();
-        glViewport(0, 0, m_size.x, m_size.y);
+        const glm::ivec2 scene = SceneSize(f.renderScale);
+        m_sceneOffscreen = scene != m_size && UseSceneTarget(scene);
+        if (!m_sceneOffscreen) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, m_sceneOffscreen ? scene.x : m_size.x, m_sceneOffscreen ? scene.y : m_size.y);
         glDepthMask(GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, 1.f);
@@ -272,6 +276,7 @@ public:
     }
 
     void DrawUi(std::span<const UiQuad> quads) override {
+        EndScene();  // in case the caller did not
         if (quads.empty()) return;
         GlProgram* prog = EnsureProgram(*Shader::Ui());
         if (!prog->program) return;
@@ -328,9 +333,22 @@ public:
         glBindVertexArray(0);
     }
 
+    void EndScene() override {
+        if (!m_sceneOffscreen) return;
+        m_sceneOffscreen = false;
+        // Scaled up onto the surface, filtered; the UI then draws over it at full size.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, m_sceneSize.x, m_sceneSize.y, 0, 0, m_size.x, m_size.y,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, m_size.x, m_size.y);
+    }
+
     void Finish() override { glFinish(); }
 
     bool ReadPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) override {
+        EndScene();
         size = FramebufferSize();
         if (size.x <= 0 || size.y <= 0) {
             rgba.clear();
@@ -614,6 +632,51 @@ private:
         }
     }
 
+    static glm::ivec2 SceneSize(glm::ivec2 full, float scale) {
+        if (!(scale < 1.f)) return full;
+        scale = std::max(scale, 0.25f);
+        return glm::max(glm::ivec2(glm::vec2(full) * scale + 0.5f), glm::ivec2(1));
+    }
+    glm::ivec2 SceneSize(float scale) const { return SceneSize(m_size, scale); }
+
+    // Binds the offscreen target of the 3D scene at `size`, (re)making it when the size
+    // changed. False (logged once) when the driver refuses it: the scene then draws at
+    // full size.
+    bool UseSceneTarget(glm::ivec2 size) {
+        if (m_sceneFbo && size == m_sceneSize) {
+            glBindFramebuffer(GL_FRAMEBUFFER, m_sceneFbo);
+            return true;
+        }
+        FreeSceneTarget();
+        glGenFramebuffers(1, &m_sceneFbo);
+        glGenRenderbuffers(2, m_sceneBuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_sceneBuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_sceneBuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_sceneBuffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_sceneBuffers[1]);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            if (!m_sceneTargetFailed) LogErr("render: the scene's offscreen target is not supported; drawing at full size");
+            m_sceneTargetFailed = true;
+            FreeSceneTarget();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+        m_sceneSize = size;
+        return true;
+    }
+    void FreeSceneTarget() {
+        if (!m_sceneFbo) return;
+        glDeleteFramebuffers(1, &m_sceneFbo);
+        glDeleteRenderbuffers(2, m_sceneBuffers);
+        m_sceneFbo = 0;
+        m_sceneBuffers[0] = m_sceneBuffers[1] = 0;
+        m_sceneSize = {0, 0};
+    }
+
     void EnsureQuadIndices(std::size_t quads) {
         if (quads <= m_quadCapacity) return;
         std::size_t cap = std::max<std::size_t>(m_quadCapacity * 2, 256);
@@ -648,6 +711,11 @@ private:
     static constexpr GLsizei kInstanceStride = 25 * sizeof(float);
     GLuint m_instanceVbo = 0;
     std::vector<float> m_instances;
+    // The 3D scene's own target while the render scale is below 1 (colour, depth).
+    GLuint m_sceneFbo = 0, m_sceneBuffers[2] = {0, 0};
+    glm::ivec2 m_sceneSize{0};
+    bool m_sceneOffscreen = false;  // the scene is being drawn into it this frame
+    bool m_sceneTargetFailed = false;
     // What is bound now, so repeated draws skip the calls that would change nothing.
     bool m_stateKnown = false;
     RenderState m_state;

@@ -39,6 +39,9 @@ struct FrameConstants {
     Lighting lighting;
     Color clearColor;
     float time = 0.f;  // seconds, for animated shaders
+    // The 3D scene's resolution as a fraction of the surface's (0.25..1); the device draws
+    // it that small and scales it up at EndScene, before the UI, which stays sharp.
+    float renderScale = 1.f;
 };
 
 // A camera-facing particle quad.
@@ -131,6 +134,9 @@ public:
     virtual void DrawParticles(std::span<const Particle> particles, const Material& material) = 0;
     // Draws quads in order over everything drawn before (no depth test).
     virtual void DrawUi(std::span<const UiQuad> quads) = 0;
+    // Ends the 3D part of a frame (meshes, particles): a scene drawn at a lower render
+    // scale is scaled up onto the surface here. Call before DrawUi.
+    virtual void EndScene() {}
     // Reads the surface drawn so far (call before presenting) as RGBA8, rows bottom first.
     // False (and `rgba` empty) when nothing can be read.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) = 0;

@@ -61,6 +61,7 @@ void Renderer::Render(const DrawList& list, const CameraView& cameraIn, const Li
     f.lighting = lighting;
     f.clearColor = camera.backgroundColor;
     f.time = timeSeconds;
+    f.renderScale = std::clamp(settings.renderScale, 0.25f, 1.f);
     m_device.BeginFrame(f);
 
     const glm::vec3 eye = camera.position, fwd = camera.Forward();
@@ -176,6 +177,7 @@ void Renderer::Render(const DrawList& list, const CameraView& cameraIn, const Li
         draw(std::span(m_transparent).subspan(i, end - i));
         i = end;
     }
+    m_device.EndScene();
     m_device.DrawUi(list.uiQuads());
 }
 

@@ -67,6 +67,10 @@ struct RenderSettings {
     bool instancing = true;
     // Meshes small on screen are drawn with their coarser levels of detail (Mesh::coarser).
     bool levelsOfDetail = true;
+    // The 3D scene's resolution as a fraction of the surface's, clamped to 0.25..1: below 1
+    // it is drawn smaller and scaled up (fewer pixels shaded, softer edges); the UI is always
+    // drawn at full resolution.
+    float renderScale = 1.f;
 };
 
 class Renderer {

@@ -273,6 +273,50 @@ TEST_P(GlRender, TextureVertexColourAndRimShowWhereSetAndOnlyThere) {
     }
 }
 
+// At render scale 0.5 the scene is drawn into a quarter of the pixels and scaled up,
+// depth-tested as at full size; the UI over it keeps its exact pixel edges.
+TEST_P(GlRender, RenderScaleDrawsTheSceneSmallerAndTheUiAtFullSize) {
+    Mesh box(MakeBox(glm::vec3(1.f)));
+    Material red(Shader::Unlit()), green(Shader::Unlit()), grey(Shader::Unlit());
+    red.SetColor("_Color", Color(1.f, 0.f, 0.f));
+    green.SetColor("_Color", Color(0.f, 1.f, 0.f));
+    grey.SetColor("_Color", Color(0.5f, 0.5f, 0.5f));
+    list.AddMesh(box, 0, grey, nullptr, Place({0.f, 0.f, 5.f}, glm::vec3(5.f)));  // far, fills the view
+    list.AddMesh(box, 0, red, nullptr, Place({-0.3f, 0.5f, 0.f}, glm::vec3(0.5f)));
+    list.AddMesh(box, 0, green, nullptr, Place({0.3f, 0.5f, 0.f}, glm::vec3(0.5f)));
+    list.AddUiQuad({{11.f, 11.f}, {33.f, 41.f}, {0, 0}, {1, 1}, Color(0.f, 0.f, 1.f), nullptr, 0.f});
+    // Pixels of the row through the red box that mix red and grey: the scaled-up scene's
+    // edges are soft, the full-size scene's are not.
+    auto mixed = [&] {
+        CameraView c = camera;
+        c.viewportSize = size;
+        const int y = static_cast<int>(c.WorldToScreenPoint({0.f, 0.5f, 0.f}).y);
+        int n = 0;
+        for (int x = 0; x < size.x / 2; ++x) {
+            const Rgb p = At(x, y);
+            n += p.r > 140 && p.r < 245 && p.g < 120;
+        }
+        return n;
+    };
+    renderer->settings.renderScale = 0.5f;
+    Draw();
+    EXPECT_GE(mixed(), 1);
+    EXPECT_EQ(size, glm::ivec2(96, 160)) << "the picture keeps the surface's size";
+    ExpectNear(AtWorld({-0.3f, 0.5f, 0.f}), {255, 0, 0}, 1, "near box in front of the far one");
+    ExpectNear(AtWorld({0.3f, 0.5f, 0.f}), {0, 255, 0}, 1, "near box in front of the far one");
+    ExpectNear(AtWorld({0.f, -0.5f, 0.f}), {128, 128, 128}, 1, "far box");
+    for (int y : {12, 25, 40}) {
+        ExpectNear(At(11, y), {0, 0, 255}, 0, "UI from its first column");
+        ExpectNear(At(32, y), {0, 0, 255}, 0, "UI to its last column");
+        ExpectNear(At(33, y), {128, 128, 128}, 1, "scene right after it");
+    }
+    // Back to full size: the scene's own edges are sharp again.
+    renderer->settings.renderScale = 1.f;
+    Draw();
+    EXPECT_EQ(mixed(), 0);
+    ExpectNear(AtWorld({-0.3f, 0.5f, 0.f}), {255, 0, 0}, 1, "full size again");
+}
+
 TEST_P(GlRender, UiQuadsDrawInOrderOverTheSceneWithRoundedCornersAndText) {
     Mesh box(MakeBox(glm::vec3(5.f)));
     Material m(Shader::Unlit());
