@@ -20,6 +20,25 @@ std::shared_ptr<Texture2D> Placeholder(const std::string& name) {
     return t;
 }
 
+// Walks the chunks after the signature up to IEND and answers the first one whose declared
+// length runs past the end of the file, as "TYPE declares N bytes". The decoder sizes its
+// buffer for compressed data from that declared length before it reads the bytes, so a
+// forged length in a tiny file would make it allocate gigabytes.
+std::string ChunkPastTheEnd(const std::vector<unsigned char>& bytes) {
+    std::size_t at = 8;
+    while (bytes.size() - at >= 8) {
+        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+        const std::string type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+        // Length, type, data and CRC.
+        if (std::uint64_t{length} + 12 > bytes.size() - at)
+            return "chunk " + type + " declares " + std::to_string(length) + " bytes";
+        if (type == "IEND") break;
+        at += std::size_t{length} + 12;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::unique_ptr<Object> ImportTexture(const std::filesystem::path& file) {
@@ -52,6 +71,8 @@ std::unique_ptr<Object> ImportTexture(const std::filesystem::path& file) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, 8) != 0)
         return fail("not a PNG file");
+    if (const std::string chunk = ChunkPastTheEnd(bytes); !chunk.empty())
+        return fail("malformed PNG (" + chunk + ", past the end of the file)");
 
     int w = 0, h = 0, channels = 0;
     const int len = static_cast<int>(bytes.size());

@@ -137,6 +137,10 @@ TEST_F(TextureAssetTest, BrokenFilesLogAndGiveAMagentaPlaceholder) {
         // Each side allowed, the area not: refused before decoding (it would be 256 MiB).
         {"too-many-pixels", WithSize(good, 8192, 8192), "more than the 16777216 pixels"},
         {"strip-too-long", WithSize(good, 8192, 2049), "more than the 16777216 pixels"},
+        // A data chunk claiming 2 GiB that the file does not hold: refused before the decoder
+        // sizes a buffer by it.
+        {"forged-chunk-length", good.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT", 8) + good.substr(33),
+         "chunk IDAT declares 2147483632 bytes, past the end of the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
